@@ -1,0 +1,107 @@
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+scratch_dir::scratch_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gorbelat-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+    // Readable to all: some tests run the program as another user.
+    std::filesystem::permissions(path, std::filesystem::perms::all);
+}
+
+scratch_dir::~scratch_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string scratch_dir::file(const std::string& name, const std::string& bytes) const {
+    std::string full = path + "/" + name;
+    std::ofstream(full, std::ios::binary) << bytes;
+    return full;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+run_result run_gorbelat(const std::vector<std::string>& args, const run_options& options) {
+    scratch_dir capture;
+    std::string out_path = options.stdout_path.empty() ? capture.path + "/out" : options.stdout_path;
+    std::string err_path = options.shared_stream ? out_path : capture.path + "/err";
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = options.shared_stream ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(options.dir.c_str()) != 0)
+            _exit(127);
+        close_range(3, ~0U, 0);
+        if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(GORBELAT_PATH)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(GORBELAT_PATH, argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run_result result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    if (result.status == 127)
+        ADD_FAILURE() << "the program could not be started";
+    if (options.stdout_path.empty())
+        result.out = read_file(out_path);
+    if (!options.shared_stream)
+        result.err = read_file(err_path);
+    return result;
+}
+
+namespace {
+
+int anonymous_file() {
+    std::string name = (std::filesystem::temp_directory_path() / "gorbelat-out-XXXXXX").string();
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        throw std::runtime_error("mkstemp failed");
+    unlink(name.c_str());
+    return fd;
+}
+
+} // namespace
+
+captured_output::captured_output() : out{anonymous_file()} {}
+
+captured_output::~captured_output() { close(out.fd); }
+
+std::string captured_output::text() {
+    flush_text(out);
+    std::string all;
+    char block[4096];
+    for (ssize_t n; (n = pread(out.fd, block, sizeof block, static_cast<off_t>(all.size()))) > 0;)
+        all.append(block, static_cast<std::size_t>(n));
+    return all;
+}
+
+std::string dos_lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}

@@ -1,0 +1,47 @@
+// Fixtures shared by the tests: scratch directories, files, and the program
+// run as a process with its output captured byte for byte.
+#pragma once
+
+#include "dos_text.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A fresh directory, removed with everything in it when the test ends.
+struct scratch_dir {
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    std::string file(const std::string& name, const std::string& bytes) const;
+    std::string path;
+};
+
+std::string read_file(const std::string& path);
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status = -1;   // the exit status; -1 if it did not exit normally
+};
+
+struct run_options {
+    std::string dir = ".";          // working directory of the program
+    std::string stdout_path;        // where standard output goes instead of a capture
+    bool shared_stream = false;     // standard error into the same capture as output
+    bool unprivileged = false;      // run as nobody when the test runs as root
+};
+
+run_result run_gorbelat(const std::vector<std::string>& args, const run_options& options = {});
+
+// Captures what a text_output writes, through a file of its own.
+struct captured_output {
+    captured_output();
+    ~captured_output();
+    std::string text();   // flushes, then everything written so far
+    text_output out;
+};
+
+// A listing from lines written as DOS writes them: CR LF after each.
+std::string dos_lines(const std::vector<std::string>& lines);
