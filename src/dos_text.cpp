@@ -121,6 +121,22 @@ std::size_t read_text_line(text_input& in, char* line, std::size_t size) {
     return length;
 }
 
+void skip_common_lines(text_input& a, text_input& b) {
+    const std::size_t n = static_cast<std::size_t>(std::min(a.end - a.next, b.end - b.next));
+    constexpr std::size_t chunk = 64;
+    std::size_t same = 0;
+    while (same + chunk <= n && std::memcmp(a.next + same, b.next + same, chunk) == 0)
+        same += chunk;
+    while (same < n && a.next[same] == b.next[same])
+        ++same;
+    auto* nl = static_cast<const char*>(memrchr(a.next, '\n', same));
+    if (nl) {
+        std::size_t skipped = static_cast<std::size_t>(nl - a.next) + 1;
+        a.next += skipped;
+        b.next += skipped;
+    }
+}
+
 void put_text(text_output& out, std::string_view text) {
     for (std::size_t nl; (nl = text.find('\n')) != std::string_view::npos;) {
         put_bytes(out, text.data(), nl);

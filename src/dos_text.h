@@ -49,6 +49,11 @@ void open_text_memory(text_input& in, std::string_view text);
 // "read_failure: why" to standard error and ends the process with status 1.
 std::size_t read_text_line(text_input& in, char* line, std::size_t size);
 
+// Advances a and b past the lines at their fronts that both hold byte for
+// byte, as far as both have text in memory.  Whatever either would read from
+// there on is unchanged: a line read depends on nothing but its bytes.
+void skip_common_lines(text_input& a, text_input& b);
+
 void put_text(text_output& out, std::string_view text);
 void flush_text(text_output& out);
 

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
+#include <unistd.h>
+
 namespace {
 
 entry_line line_of(std::string_view text) {
@@ -167,4 +172,119 @@ TEST(Walk, ListingFilesOwnEntriesAreLeftOut) {
     walk w = compare(dos_lines({letter, old_own}), dos_lines({letter, new_own, "OLD      LST       140 12-04-90   9:00a"}));
     EXPECT_EQ(w.out, "");
     expect_counts(w, 0, 0, 0);
+}
+
+namespace {
+
+// The walk done the plain way: every line of both files in memory, filtered,
+// then merged to the end of both.
+walk plain_merge(const std::string& olist, const std::string& nlist) {
+    auto entries = [](const std::string& raw) {
+        std::vector<entry_line> kept;
+        for (const std::string& text : dos_text_mode_lines(raw)) {
+            entry_line line = line_of(text);
+            auto first = static_cast<unsigned char>(text[0]);
+            entry_key key = key_of(line);
+            if (first > ' ' && first != '.' && key != olist_key && key != nlist_key)
+                kept.push_back(line);
+        }
+        return kept;
+    };
+    std::vector<entry_line> old_entries = entries(olist);
+    std::vector<entry_line> new_entries = entries(nlist);
+    captured_output capture;
+    walk w;
+    std::size_t o = 0;
+    std::size_t n = 0;
+    while (o < old_entries.size() || n < new_entries.size()) {
+        int order = n == new_entries.size() ? -1
+                    : o == old_entries.size()
+                        ? 1
+                        : std::memcmp(key_of(old_entries[o]).data(), key_of(new_entries[n]).data(), key_size);
+        if (order < 0) {
+            ++w.counts.deleted;
+            print_echo(capture.out, old_entries[o++]);
+        } else if (order > 0) {
+            ++w.counts.added;
+            print_copy(capture.out, new_entries[n++], "A:");
+        } else {
+            const entry_line& a = old_entries[o++];
+            const entry_line& b = new_entries[n++];
+            if (std::string_view(a.text.data(), a.length) != std::string_view(b.text.data(), b.length)) {
+                ++w.counts.changed;
+                print_copy(capture.out, b, "A:");
+            }
+        }
+    }
+    w.out = capture.text();
+    return w;
+}
+
+// Two listings that share most of their lines, as an earlier and a later
+// one do, and differ in every way the walk must notice.
+std::pair<std::string, std::string> listing_pair(unsigned seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    auto entry_text = [&] {
+        std::string name;
+        for (unsigned i = 0, n = 1 + pick(8); i < n; ++i)
+            name += static_cast<char>('A' + pick(4));
+        name.resize(9, ' ');
+        name += pick(3) == 0 ? "   " : "TXT";
+        name += std::string(pick(3) == 0 ? 40 + pick(60) : 1 + pick(8), ' ') + std::to_string(pick(100000));
+        return name;
+    };
+    auto variant = [&](std::string line) {
+        switch (pick(6)) {
+        case 0: return line.substr(0, pick(14));                        // short or empty
+        case 1: return " HEADER " + line;                               // passed over
+        case 2: return line + std::string(1, static_cast<char>(pick(32)));  // control byte
+        case 3: return line.substr(0, 9) + "%" + line.substr(10);
+        default: line[pick(static_cast<unsigned>(line.size()))] = 'Z'; return line;
+        }
+    };
+    std::string olist;
+    std::string nlist;
+    while (olist.size() < 700 * 1024) {
+        std::string line = entry_text();
+        std::string ending = pick(10) == 0 ? "\n" : "\r\n";
+        switch (pick(40)) {
+        case 0: olist += line + ending; break;
+        case 1: nlist += line + ending; break;
+        case 2: olist += line + ending; nlist += variant(line) + ending; break;
+        case 3: olist += variant(line) + "\n"; nlist += line + "\r\n"; break;
+        default: olist += line + ending; nlist += line + ending;
+        }
+    }
+    return {olist + (pick(2) ? "" : "\x1a" "BEHIND"), nlist + (pick(2) ? "TAIL" : "\x1a")};
+}
+
+} // namespace
+
+TEST(Walk, MatchesAPlainMergeAcrossReadBlocks) {
+    make_name_key(olist_key, "old.lst");
+    make_name_key(nlist_key, "new.lst");
+    scratch_dir dir;
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        auto [olist, nlist] = listing_pair(seed);
+        std::string old_path = dir.file("old", olist);
+        std::string new_path = dir.file("new", nlist);
+        static text_input old_in;
+        static text_input new_in;
+        open_text_input(old_in, old_path.c_str(), "open", "read");
+        open_text_input(new_in, new_path.c_str(), "open", "read");
+        entry_line old_line;
+        entry_line new_line;
+        captured_output capture;
+        walk got;
+        got.counts = compare_listings(old_in, new_in, old_line, new_line, "A:", capture.out);
+        got.out = capture.text();
+        close(old_in.fd);
+        close(new_in.fd);
+
+        walk want = plain_merge(olist, nlist);
+        EXPECT_EQ(got.out, want.out) << "seed " << seed;
+        expect_counts(got, want.counts.added, want.counts.deleted, want.counts.changed);
+        EXPECT_GT(want.counts.added + want.counts.deleted + want.counts.changed, 1000);
+    }
 }

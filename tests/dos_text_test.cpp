@@ -36,24 +36,6 @@ std::vector<std::string> read_memory(std::string_view text) {
     return read_all_lines(in);
 }
 
-// What DOS text mode makes of raw bytes, read 79 characters at the most.
-std::vector<std::string> model_lines(std::string_view raw) {
-    raw = raw.substr(0, raw.find('\x1a'));
-    std::string text;
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            text += raw[i];
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t nl = text.find('\n', start);
-        std::size_t length = std::min(nl == std::string::npos ? text.size() - start : nl - start + 1,
-                                      line_size - 1);
-        lines.push_back(text.substr(start, length));
-        start += length;
-    }
-    return lines;
-}
-
 // Lines of all lengths around the 79-character limit, with stray CRs and
 // LFs: enough of them to cross several read blocks at every offset.
 std::string awkward_text() {
@@ -110,7 +92,7 @@ TEST(DosTextReading, FileReadInBlocksMatchesTextMode) {
 
     static text_input in;
     open_text_input(in, path.c_str(), "open", "read");
-    EXPECT_EQ(read_all_lines(in), model_lines(raw));
+    EXPECT_EQ(read_all_lines(in), dos_text_mode_lines(raw));
 }
 
 TEST(DosTextReading, PipeDeliveringFewBytesAtATimeMatchesTextMode) {
@@ -129,7 +111,7 @@ TEST(DosTextReading, PipeDeliveringFewBytesAtATimeMatchesTextMode) {
     open_text_input(in, fifo.c_str(), "open", "read");
     std::vector<std::string> lines = read_all_lines(in);
     writer.join();
-    EXPECT_EQ(lines, model_lines(raw));
+    EXPECT_EQ(lines, dos_text_mode_lines(raw));
 }
 
 TEST(DosTextWriting, EveryNewlineGoesOutAsCrLf) {

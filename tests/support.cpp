@@ -105,3 +105,20 @@ std::string dos_lines(const std::vector<std::string>& lines) {
         text += line + "\r\n";
     return text;
 }
+
+std::vector<std::string> dos_text_mode_lines(std::string_view raw) {
+    constexpr std::size_t most = 79;
+    raw = raw.substr(0, raw.find('\x1a'));
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+            text += raw[i];
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t nl = text.find('\n', start);
+        std::size_t length = std::min(nl == std::string::npos ? text.size() - start : nl - start + 1, most);
+        lines.push_back(text.substr(start, length));
+        start += length;
+    }
+    return lines;
+}

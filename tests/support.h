@@ -45,3 +45,6 @@ struct captured_output {
 
 // A listing from lines written as DOS writes them: CR LF after each.
 std::string dos_lines(const std::vector<std::string>& lines);
+
+// What DOS text mode makes of raw bytes, read 79 characters at the most.
+std::vector<std::string> dos_text_mode_lines(std::string_view raw);
