@@ -1,0 +1,34 @@
+#!/bin/bash
+# Installs with cmake --install and builds the Debian package with CPack,
+# unpacks it, and runs the packaged program on the bundled examples.
+#   package_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "package_test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+for f in bin/gorbelat share/man/man1/gorbelat.1; do
+    [ -f "$work/prefix/$f" ] || fail "cmake --install left no $f"
+done
+
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) ||
+    fail "cpack could not build the package"
+deb=$(ls "$work"/package/gorbelat_*.deb)
+echo "package_test: built $(basename "$deb")"
+dpkg-deb -f "$deb" Package Version Depends
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package declares no dependency on libc6"
+
+dpkg-deb -x "$deb" "$work/root"
+(cd "$work/root" && find . -type f | sort)
+for f in usr/bin/gorbelat usr/share/man/man1/gorbelat.1; do
+    [ -f "$work/root/$f" ] || fail "the package holds no $f"
+done
+
+cd "$source/examples"
+"$work/root/usr/bin/gorbelat" OLD.LST NEW.LST A: >"$work/out.bat" 2>"$work/summary" ||
+    fail "the packaged program failed: $(cat "$work/summary")"
+cmp -s "$work/out.bat" expected.bat || fail "the packaged program wrote another batch file"
+echo "package_test: packaged gorbelat on examples/: $(cat "$work/summary")"
