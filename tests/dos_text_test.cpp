@@ -150,8 +150,13 @@ TEST(DosTextErrors, DescriptionsAreTheHostsOrUnknownError) {
     EXPECT_EQ(describe_error(123456), "Unknown error");
 }
 
+rlimit handles_before;
+
 void open_with_no_free_handle() {
-    rlimit none{};
+    // Given back at exit: a sanitizer's runtime needs handles of its own then.
+    getrlimit(RLIMIT_NOFILE, &handles_before);
+    std::atexit([] { setrlimit(RLIMIT_NOFILE, &handles_before); });
+    rlimit none{0, handles_before.rlim_max};
     setrlimit(RLIMIT_NOFILE, &none);
     static text_input in;
     open_text_input(in, "/dev/null", "gorbelat: Unable to open \"old\" directory file", "read");
