@@ -25,24 +25,23 @@ void put_batch_text(text_output& out, std::string_view text) {
 }
 
 // Writes the file name of an entry: the name up to its first blank, and,
-// unless columns 9 to 11 are blank, a dot and the extension field.
+// unless columns 9 to 11 are blank, a dot and the extension field behind it.
 void put_file_name(text_output& out, const entry_line& line) {
+    constexpr std::size_t extension_column = 9;
     entry_key field = key_of(line);
     // A control byte would break or garble the batch line.
     for (char& c : field)
         if (static_cast<unsigned char>(c) < ' ')
             c = ' ';
     std::string_view columns(field.data(), field.size());
-    std::size_t cut = std::min(columns.find(' '), key_size);
-    std::size_t extension_end = cut >= 9 ? cut : key_size;
-    bool has_extension = cut < key_size && cut >= 9;
-    for (std::size_t i = 9; i < key_size; ++i)
-        has_extension = has_extension || columns[i] != ' ';
+    std::size_t name_end = std::min(columns.find(' '), key_size);
+    // A name that runs on into the extension columns ends the extension too.
+    std::size_t extension_end = name_end >= extension_column ? name_end : key_size;
 
-    put_batch_text(out, columns.substr(0, cut));
-    if (has_extension) {
+    put_batch_text(out, columns.substr(0, name_end));
+    if (name_end >= extension_column || columns.substr(extension_column) != "   ") {
         put_text(out, ".");
-        put_batch_text(out, columns.substr(9, extension_end - 9));
+        put_batch_text(out, columns.substr(extension_column, extension_end - extension_column));
     }
 }
 

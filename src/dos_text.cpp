@@ -129,6 +129,8 @@ void skip_common_lines(text_input& a, text_input& b) {
         same += chunk;
     while (same < n && a.next[same] == b.next[same])
         ++same;
+    if (same == 0)
+        return;
     auto* nl = static_cast<const char*>(memrchr(a.next, '\n', same));
     if (nl) {
         std::size_t skipped = static_cast<std::size_t>(nl - a.next) + 1;
