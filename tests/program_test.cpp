@@ -58,27 +58,21 @@ struct listings : testing::Test {
 
 TEST(Usage, WrongArgumentCountsWriteUsageToStandardOutput) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"old.lst", "new.lst"}, {"old.lst", "new.lst", "A:", "more"}}) {
-        run_result r = run_gorbelat(args);
-        EXPECT_EQ(r.out, usage_text);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 1);
-    }
+         {std::vector<std::string>{}, {"old.lst", "new.lst"}, {"old.lst", "new.lst", "A:", "more"}})
+        EXPECT_EQ(run_gorbelat(args), (run_result{usage_text, "", 1}));
 }
 
 TEST_F(listings, TypicalRunWritesTheBatchFileAndTheSummary) {
-    run_result r = run_gorbelat({"old.lst", "new.lst", "A:"}, {.dir = dir.path});
-    EXPECT_EQ(r.out, "COPY BUDGET.WKS A:\r\nECHO LETTER.DOC\r\nCOPY REPORT.DOC A:\r\n");
-    EXPECT_EQ(r.err, "gorbelat:  1 added, 1 deleted, 1 changed");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run_gorbelat({"old.lst", "new.lst", "A:"}, {.dir = dir.path}),
+              (run_result{"COPY BUDGET.WKS A:\r\nECHO LETTER.DOC\r\nCOPY REPORT.DOC A:\r\n",
+                          "gorbelat:  1 added, 1 deleted, 1 changed", 0}));
 }
 
 TEST_F(listings, ListingNamesWithAPathDoNotHideTheirOwnEntries) {
-    run_result r = run_gorbelat({old_path, new_path, "A:"});
-    EXPECT_EQ(r.out, "COPY BUDGET.WKS A:\r\nECHO LETTER.DOC\r\nCOPY NEW.LST A:\r\n"
-                     "COPY OLD.LST A:\r\nCOPY REPORT.DOC A:\r\n");
-    EXPECT_EQ(r.err, "gorbelat:  2 added, 1 deleted, 2 changed");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run_gorbelat({old_path, new_path, "A:"}),
+              (run_result{"COPY BUDGET.WKS A:\r\nECHO LETTER.DOC\r\nCOPY NEW.LST A:\r\n"
+                          "COPY OLD.LST A:\r\nCOPY REPORT.DOC A:\r\n",
+                          "gorbelat:  2 added, 1 deleted, 2 changed", 0}));
 }
 
 TEST_F(listings, OnOneSharedStreamTheSummaryComesLast) {
@@ -91,10 +85,8 @@ TEST_F(listings, OnOneSharedStreamTheSummaryComesLast) {
 }
 
 TEST_F(listings, TheSameFileTwiceHasNoDifferences) {
-    run_result r = run_gorbelat({"new.lst", "new.lst", "A:"}, {.dir = dir.path});
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "gorbelat:  0 added, 0 deleted, 0 changed");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run_gorbelat({"new.lst", "new.lst", "A:"}, {.dir = dir.path}),
+              (run_result{"", "gorbelat:  0 added, 0 deleted, 0 changed", 0}));
 }
 
 TEST_F(listings, ListingsThatCannotBeOpenedStopTheRun) {
@@ -113,47 +105,33 @@ TEST_F(listings, ListingsThatCannotBeOpenedStopTheRun) {
         {"new a directory", {"old.lst", "/", "A:"}, no_new + "No such file or directory\r\n"},
         {"a path through a file", {"old.lst/x", "new.lst", "A:"}, no_old + "Not a directory\r\n"},
     };
-    for (const example& e : examples) {
-        run_result r = run_gorbelat(e.args, {.dir = dir.path});
-        EXPECT_EQ(r.out, "") << e.what;
-        EXPECT_EQ(r.err, e.err) << e.what;
-        EXPECT_EQ(r.status, 1) << e.what;
-    }
+    for (const example& e : examples)
+        EXPECT_EQ(run_gorbelat(e.args, {.dir = dir.path}), (run_result{"", e.err, 1})) << e.what;
 }
 
 TEST_F(listings, AListingThatIsNotReadableIsDenied) {
     ASSERT_EQ(chmod(new_path.c_str(), 0), 0);
-    run_result denied = run_gorbelat({"old.lst", "new.lst", "A:"}, {.dir = dir.path, .unprivileged = true});
-    EXPECT_EQ(denied.out, "");
-    EXPECT_EQ(denied.err, "gorbelat: Unable to open \"new\" directory file: Permission denied\r\n");
-    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(run_gorbelat({"old.lst", "new.lst", "A:"}, {.dir = dir.path, .unprivileged = true}),
+              (run_result{"", "gorbelat: Unable to open \"new\" directory file: Permission denied\r\n", 1}));
 }
 
 TEST_F(listings, AReadErrorIsReportedNotTakenForTheEnd) {
     // Reading this file at offset 0 fails with an I/O error.
-    run_result old_fails = run_gorbelat({"/proc/self/mem", "new.lst", "A:"}, {.dir = dir.path});
-    EXPECT_EQ(old_fails.out, "");
-    EXPECT_EQ(old_fails.err, "gorbelat: Unable to read \"old\" directory file: Input/output error\r\n");
-    EXPECT_EQ(old_fails.status, 1);
-
-    run_result new_fails = run_gorbelat({"old.lst", "/proc/self/mem", "A:"}, {.dir = dir.path});
-    EXPECT_EQ(new_fails.err, "gorbelat: Unable to read \"new\" directory file: Input/output error\r\n");
-    EXPECT_EQ(new_fails.status, 1);
+    EXPECT_EQ(run_gorbelat({"/proc/self/mem", "new.lst", "A:"}, {.dir = dir.path}),
+              (run_result{"", "gorbelat: Unable to read \"old\" directory file: Input/output error\r\n", 1}));
+    EXPECT_EQ(run_gorbelat({"old.lst", "/proc/self/mem", "A:"}, {.dir = dir.path}),
+              (run_result{"", "gorbelat: Unable to read \"new\" directory file: Input/output error\r\n", 1}));
 }
 
 TEST_F(listings, AFailedWriteIsReportedInPlaceOfTheSummary) {
-    run_result r = run_gorbelat({"old.lst", "new.lst", "A:"}, {.dir = dir.path, .stdout_path = "/dev/full"});
-    EXPECT_EQ(r.err, "gorbelat: Unable to write output: No space left on device\r\n");
-    EXPECT_EQ(r.status, 1);
-
-    run_result nothing_to_write = run_gorbelat({"new.lst", "new.lst", "A:"},
-                                               {.dir = dir.path, .stdout_path = "/dev/full"});
-    EXPECT_EQ(nothing_to_write.err, "gorbelat:  0 added, 0 deleted, 0 changed");
-    EXPECT_EQ(nothing_to_write.status, 0);
+    EXPECT_EQ(run_gorbelat({"old.lst", "new.lst", "A:"}, {.dir = dir.path, .stdout_path = "/dev/full"}),
+              (run_result{"", "gorbelat: Unable to write output: No space left on device\r\n", 1}));
+    EXPECT_EQ(run_gorbelat({"new.lst", "new.lst", "A:"}, {.dir = dir.path, .stdout_path = "/dev/full"}),
+              (run_result{"", "gorbelat:  0 added, 0 deleted, 0 changed", 0}));
 }
 
 TEST(BundledExamples, GiveTheBatchFileTheReadmeShows) {
-    run_result r = run_gorbelat({"OLD.LST", "NEW.LST", "A:"}, {.dir = EXAMPLES_DIR});
-    EXPECT_EQ(r.out, read_file(std::string(EXAMPLES_DIR) + "/expected.bat"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(run_gorbelat({"OLD.LST", "NEW.LST", "A:"}, {.dir = EXAMPLES_DIR}),
+              (run_result{read_file(std::string(EXAMPLES_DIR) + "/expected.bat"),
+                          "gorbelat:  3 added, 1 deleted, 1 changed", 0}));
 }

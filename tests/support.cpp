@@ -86,6 +86,11 @@ int anonymous_file() {
 
 } // namespace
 
+void PrintTo(const run_result& r, std::ostream* os) {
+    *os << "{out " << testing::PrintToString(r.out) << ", err " << testing::PrintToString(r.err)
+        << ", status " << r.status << "}";
+}
+
 captured_output::captured_output() : out{anonymous_file()} {}
 
 captured_output::~captured_output() { close(out.fd); }

@@ -4,7 +4,7 @@
 
 #include "dos_text.h"
 
-#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,9 @@ struct run_result {
     std::string out;
     std::string err;
     int status = -1;   // the exit status; -1 if it did not exit normally
+    bool operator==(const run_result&) const = default;
 };
+void PrintTo(const run_result& r, std::ostream* os);
 
 struct run_options {
     std::string dir = ".";          // working directory of the program
