@@ -51,13 +51,18 @@ run_result run_gorbelat(const std::vector<std::string>& args, const run_options&
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(options.dir.c_str()) != 0)
             _exit(127);
         close_range(3, ~0U, 0);
+        // Opened first, so that another user can run it even where the build
+        // tree is closed to that user.
+        int program = open(GORBELAT_PATH, O_RDONLY | O_CLOEXEC);
+        if (program < 0)
+            _exit(127);
         if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(127);
         std::vector<char*> argv{const_cast<char*>(GORBELAT_PATH)};
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execv(GORBELAT_PATH, argv.data());
+        fexecve(program, argv.data(), environ);
         _exit(127);
     }
     int wstatus = 0;
