@@ -4,6 +4,9 @@
 # what arrived on the second drive.
 #   dosbox_round_trip.sh GORBELAT DOSBOX_RUN
 set -euo pipefail
+# Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
+# counts KiB), no run of the program past a minute.
+ulimit -f 65536
 gorbelat=$1
 dosbox_run=$2
 work=$(mktemp -d)
@@ -35,7 +38,7 @@ printf 'sorts behind every other entry\r\n' >ZZZZZZZZ.ZZZ
 dos "DIR >NEW.LST"
 sorted_listing NEW.LST
 
-"$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || fail "gorbelat failed: $(cat "$work/summary")"
+timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || fail "gorbelat failed: $(cat "$work/summary")"
 summary=$(cat "$work/summary")
 [ "$summary" = "gorbelat:  4 added, 1 deleted, 1 changed" ] || fail "summary: $summary"
 grep -q $'^ECHO GONE.TXT\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
