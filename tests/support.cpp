@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,7 +72,7 @@ run_result run_gorbelat(const std::vector<std::string>& args, const run_options&
     pid_t pid = fork();
     if (pid == 0) {
         limit_file_size();
-        std::signal(SIGALRM, SIG_DFL);
+        signal(SIGALRM, SIG_DFL);
         alarm(most_run_seconds);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = options.shared_stream ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
