@@ -4,6 +4,9 @@
 # what arrived on the second drive.
 #   dosbox_round_trip.sh GORBELAT DOSBOX_RUN
 set -euo pipefail
+# Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
+# counts KiB), no run of the program past a minute.
+ulimit -f 65536
 gorbelat=$1
 dosbox_run=$2
 work=$(mktemp -d)
@@ -40,7 +43,7 @@ dos "DIR >NEW.LST"
 sorted_listing NEW.LST
 
 status=0
-"$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
+timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
 summary=$(cat "$work/summary")
 [ "$status" = 2 ] || fail "exit status $status, not 2 for an entry left out: $summary"
 expected_summary=$'gorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'
