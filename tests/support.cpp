@@ -107,14 +107,26 @@ run_result run_gorbelat(const std::vector<std::string>& args, const run_options&
 }
 
 void PrintTo(const run_result& r, std::ostream* os) {
-    *os << "{out " << testing::PrintToString(r.out) << ", err " << testing::PrintToString(r.err)
-        << ", status " << r.status << "}";
+    // A runaway program's output shown in part: its start tells enough.
+    auto start = [](const std::string& text) {
+        constexpr std::size_t shown = 2000;
+        return testing::PrintToString(text.substr(0, shown)) +
+               (text.size() > shown ? " ... (" + std::to_string(text.size()) + " bytes)" : "");
+    };
+    *os << "{out " << start(r.out) << ", err " << start(r.err) << ", status " << r.status << "}";
 }
 
 namespace {
 
 int write_to_string(void* state, const char* data, std::size_t size) {
-    static_cast<std::string*>(state)->append(data, size);
+    auto& written = *static_cast<std::string*>(state);
+    // A walk in the test process that writes without end stops here, as a
+    // file would stop at the size limit.
+    if (written.size() + size > most_file_bytes) {
+        std::fputs("captured_output: more output than any test writes\n", stderr);
+        std::abort();
+    }
+    written.append(data, size);
     return 0;
 }
 
