@@ -65,33 +65,33 @@ change_counts compare_listings(text_input& olist, text_input& nlist,
                                entry_line& old_line, entry_line& new_line,
                                std::string_view drive, text_output& out) {
     change_counts counts;
-    for (;;) {
-        // Lines both listings hold alike here are equal entries or lines that
-        // both pass over: either way they yield nothing, and most lines of a
-        // pair of listings are such lines.
-        skip_common_lines(olist, nlist);
-        bool have_old = next_entry(olist, old_line);
-        bool have_new = next_entry(nlist, new_line);
-        for (;;) {
-            if (!have_old && !have_new)
-                return counts;
-            // A listing at its end sorts behind every entry of the other.
-            int order = !have_new ? -1 : !have_old ? 1 : compare_keys(key_of(old_line), key_of(new_line));
-            if (order == 0)
-                break;
-            if (order < 0) {
-                ++counts.deleted;
-                print_echo(out, old_line);
-                have_old = next_entry(olist, old_line);
-            } else {
-                ++counts.added;
-                print_copy(out, new_line, drive);
-                have_new = next_entry(nlist, new_line);
-            }
-        }
-        if (!same_line(old_line, new_line)) {
-            ++counts.changed;
+    // Lines both listings hold alike where neither has an entry waiting are
+    // equal entries or lines that both pass over: either way they yield
+    // nothing, and most lines of a pair of listings are such lines.
+    common_text known{};
+    skip_common_lines(olist, nlist, known);
+    bool have_old = next_entry(olist, old_line);
+    bool have_new = next_entry(nlist, new_line);
+    while (have_old || have_new) {
+        // A listing at its end sorts behind every entry of the other.
+        int order = !have_new ? -1 : !have_old ? 1 : compare_keys(key_of(old_line), key_of(new_line));
+        if (order < 0) {
+            ++counts.deleted;
+            print_echo(out, old_line);
+        } else if (order > 0) {
+            ++counts.added;
             print_copy(out, new_line, drive);
+        } else {
+            if (!same_line(old_line, new_line)) {
+                ++counts.changed;
+                print_copy(out, new_line, drive);
+            }
+            skip_common_lines(olist, nlist, known);
         }
+        if (order <= 0)
+            have_old = next_entry(olist, old_line);
+        if (order >= 0)
+            have_new = next_entry(nlist, new_line);
     }
+    return counts;
 }

@@ -1,15 +1,15 @@
 // The walk over two sorted listings and the batch commands it writes.
 #pragma once
 
-#include "dos_text.h"
+#include "text_stream.h"
 #include "listing_reader.h"
 
 #include <string_view>
 
 struct change_counts {
-    long added = 0;
-    long deleted = 0;
-    long changed = 0;
+    unsigned long added = 0;
+    unsigned long deleted = 0;
+    unsigned long changed = 0;
 };
 
 // Walks olist and nlist, both sorted by entry key, until both are at their

@@ -3,11 +3,12 @@
 // and names what has gone.
 
 #include "comparison.h"
-#include "dos_text.h"
+#include "host.h"
 #include "listing_reader.h"
+#include "program_io.h"
+#include "text_stream.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <array>
 
 namespace {
 
@@ -20,29 +21,39 @@ constexpr std::string_view usage =
     "\n"
     "Sorted directory listings may be generated via DIR | SORT >GLOP\n";
 
+// A line of 79 characters and its CR LF must fit in a read block.
+static_assert(host_read_block_size >= entry_line_size);
+
+// Zero-filled, so that they take no room in the program file.
+std::array<char, host_read_block_size> olist_block{};
+std::array<char, host_read_block_size> nlist_block{};
+std::array<char, host_output_buffer_size> output_buffer{};
+
+text_input olist_stream;
+text_input nlist_stream;
+listing_file olist_file;
+listing_file nlist_file;
+
 [[noreturn]] void print_usage() {
     put_text(standard_output, usage);
     flush_text(standard_output);
-    std::exit(1);
+    host_exit(1);
 }
-
-// Static: each holds a read block of its own.
-text_input olist_stream;
-text_input nlist_stream;
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    start_standard_output(output_buffer.data(), output_buffer.size());
     if (argc != 4)
         print_usage();
     const char* olist = argv[1];
     const char* nlist = argv[2];
     const char* drive = argv[3];
 
-    open_text_input(olist_stream, olist, "gorbelat: Unable to open \"old\" directory file",
-                    "gorbelat: Unable to read \"old\" directory file");
-    open_text_input(nlist_stream, nlist, "gorbelat: Unable to open \"new\" directory file",
-                    "gorbelat: Unable to read \"new\" directory file");
+    open_listing(olist_stream, olist_file, olist, "gorbelat: Unable to open \"old\" directory file",
+                 "gorbelat: Unable to read \"old\" directory file", olist_block.data(), olist_block.size());
+    open_listing(nlist_stream, nlist_file, nlist, "gorbelat: Unable to open \"new\" directory file",
+                 "gorbelat: Unable to read \"new\" directory file", nlist_block.data(), nlist_block.size());
     make_name_key(olist_key, olist);
     make_name_key(nlist_key, nlist);
 
@@ -55,9 +66,6 @@ int main(int argc, char* argv[]) {
     flush_text(standard_output);
     if (standard_output.error != 0)
         fail("gorbelat: Unable to write output", standard_output.error);
-    char summary[100];
-    int n = std::snprintf(summary, sizeof summary, "gorbelat:  %ld added, %ld deleted, %ld changed",
-                          counts.added, counts.deleted, counts.changed);
-    put_error_text({{summary, static_cast<std::size_t>(n)}});
+    put_summary(counts.added, counts.deleted, counts.changed);
     return 0;
 }

@@ -6,7 +6,7 @@
 // passes over all of these and hands out the rest.
 #pragma once
 
-#include "dos_text.h"
+#include "text_stream.h"
 
 #include <algorithm>
 #include <array>

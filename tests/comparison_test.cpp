@@ -1,14 +1,13 @@
 // The batch commands for single entries, and the walk over two listings.
 
 #include "comparison.h"
+#include "reference.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <random>
-
-#include <unistd.h>
 
 namespace {
 
@@ -21,31 +20,36 @@ entry_line line_of(std::string_view text) {
     return line;
 }
 
-struct walk {
-    std::string out;
-    change_counts counts;
-};
-
-walk compare(const std::string& olist, const std::string& nlist, std::string_view drive = "A:") {
+// The walk over two listings, both read through blocks of block_size from
+// sources that hand out step bytes at a time; or read in place when
+// block_size is 0.
+walk compare(std::string_view olist, std::string_view nlist, std::size_t block_size = 0,
+             std::size_t step = 0) {
     make_name_key(olist_key, "old.lst");
     make_name_key(nlist_key, "new.lst");
-    text_input old_in;
-    text_input new_in;
-    open_text_memory(old_in, olist);
-    open_text_memory(new_in, nlist);
+    memory_input old_source(olist, std::max<std::size_t>(block_size, 1), step);
+    memory_input new_source(nlist, std::max<std::size_t>(block_size, 1), step);
+    // In place, each in an allocation of its own size, so that reading past
+    // either is seen by AddressSanitizer.
+    std::unique_ptr<char[]> old_text(new char[olist.size()]);
+    std::unique_ptr<char[]> new_text(new char[nlist.size()]);
+    if (block_size == 0) {
+        open_text_memory(old_source.in, {old_text.get(), std::copy(olist.begin(), olist.end(), old_text.get())});
+        open_text_memory(new_source.in, {new_text.get(), std::copy(nlist.begin(), nlist.end(), new_text.get())});
+    }
     entry_line old_line;
     entry_line new_line;
     captured_output capture;
     walk w;
-    w.counts = compare_listings(old_in, new_in, old_line, new_line, drive, capture.out);
+    w.counts = compare_listings(old_source.in, new_source.in, old_line, new_line, "A:", capture.out);
     w.out = capture.text();
     return w;
 }
 
-void expect_counts(const walk& w, long added, long deleted, long changed) {
-    EXPECT_EQ(w.counts.added, added);
-    EXPECT_EQ(w.counts.deleted, deleted);
-    EXPECT_EQ(w.counts.changed, changed);
+void expect_counts(const walk& w, const change_counts& want) {
+    EXPECT_EQ(w.counts.added, want.added);
+    EXPECT_EQ(w.counts.deleted, want.deleted);
+    EXPECT_EQ(w.counts.changed, want.changed);
 }
 
 const std::string budget_old = "BUDGET   WKS      1024 12-03-90   3:15p";
@@ -108,117 +112,59 @@ TEST(BatchCommands, DriveIsWrittenUnchanged) {
     }
 }
 
-TEST(Walk, TypicalRunCopiesChangedAndAddedAndNamesDeleted) {
-    walk w = compare(dos_lines({budget_old, letter, notes}), dos_lines({budget_new, notes, report}));
-    EXPECT_EQ(w.out, "COPY BUDGET.WKS A:\r\nECHO LETTER.DOC\r\nCOPY REPORT.DOC A:\r\n");
-    expect_counts(w, 1, 1, 1);
-}
-
-TEST(Walk, EntriesBehindTheEndOfTheOtherListingAreNotLost) {
-    walk tail_added = compare(dos_lines({letter}), dos_lines({letter, notes, report}));
-    EXPECT_EQ(tail_added.out, "COPY NOTES.TXT A:\r\nCOPY REPORT.DOC A:\r\n");
-    expect_counts(tail_added, 2, 0, 0);
-
-    walk tail_deleted = compare(dos_lines({letter, notes, report}), dos_lines({letter}));
-    EXPECT_EQ(tail_deleted.out, "ECHO NOTES.TXT\r\nECHO REPORT.DOC\r\n");
-    expect_counts(tail_deleted, 0, 2, 0);
-
-    walk from_nothing = compare("", dos_lines({budget_new, letter}));
-    EXPECT_EQ(from_nothing.out, "COPY BUDGET.WKS A:\r\nCOPY LETTER.DOC A:\r\n");
-    expect_counts(from_nothing, 2, 0, 0);
-
-    walk to_nothing = compare(dos_lines({budget_old, letter}) + "\x1a", "\x1a");
-    EXPECT_EQ(to_nothing.out, "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\n");
-    expect_counts(to_nothing, 0, 2, 0);
-}
-
-TEST(Walk, WholeLinesDecideWhatChanged) {
-    walk same = compare(dos_lines({budget_old, letter}), dos_lines({budget_old, letter}));
-    EXPECT_EQ(same.out, "");
-    expect_counts(same, 0, 0, 0);
-
-    walk trailing_blank = compare(dos_lines({letter}), dos_lines({letter + " "}));
-    EXPECT_EQ(trailing_blank.out, "COPY LETTER.DOC A:\r\n");
-    expect_counts(trailing_blank, 0, 0, 1);
-
-    walk no_last_newline = compare(letter, dos_lines({letter}));
-    EXPECT_EQ(no_last_newline.out, "COPY LETTER.DOC A:\r\n");
-    expect_counts(no_last_newline, 0, 0, 1);
-
-    std::string with_nul = "NOTES    TXT       300 10-01-90   8:00a";
+TEST(Walk, WritesACommandForEveryDifference) {
+    std::string with_nul = notes;
     with_nul[25] = '\0';
-    walk behind_nul = compare(dos_lines({with_nul}), dos_lines({with_nul.substr(0, 34) + "9:00a"}));
-    EXPECT_EQ(behind_nul.out, "COPY NOTES.TXT A:\r\n") << "a change behind a NUL byte was missed";
-}
-
-TEST(Walk, BytesAboveAsciiAreOrdinaryEntries) {
-    std::string del = "\x7f" "DEL     TXT        10 12-03-90   3:15p";
-    std::string accented = "\x84" "BER     TXT         1 12-03-90   3:15p";
-    walk w = compare(dos_lines({letter, del}), dos_lines({letter, report, del + " ", accented}));
-    EXPECT_EQ(w.out, "COPY REPORT.DOC A:\r\nCOPY \x7f" "DEL.TXT A:\r\nCOPY \x84" "BER.TXT A:\r\n");
-    expect_counts(w, 2, 0, 1);
-}
-
-TEST(Walk, ShortLinesAreNotMatchedByWhatEarlierLinesLeft) {
-    walk w = compare(dos_lines({"AAAAAAAA AAA     1 12-03-90   3:15p", "X"}),
-                     dos_lines({"BBBBBBBB BBB     1 12-03-90   3:15p", "X"}));
-    EXPECT_EQ(w.out, "ECHO AAAAAAAA.AAA\r\nCOPY BBBBBBBB.BBB A:\r\n");
-    expect_counts(w, 1, 1, 0);
-}
-
-TEST(Walk, ListingFilesOwnEntriesAreLeftOut) {
-    std::string old_own = "OLD      LST       120 12-03-90   3:15p";
-    std::string new_own = "NEW      LST       130 12-04-90   9:00a";
-    walk w = compare(dos_lines({letter, old_own}), dos_lines({letter, new_own, "OLD      LST       140 12-04-90   9:00a"}));
-    EXPECT_EQ(w.out, "");
-    expect_counts(w, 0, 0, 0);
+    const std::string del = "\x7f" "DEL     TXT        10 12-03-90   3:15p";
+    const std::string accented = "\x84" "BER     TXT         1 12-03-90   3:15p";
+    const std::string abc = "ABC      TXT         1 12-03-90   3:15p";
+    struct example {
+        const char* what;
+        std::string olist;
+        std::string nlist;
+        std::string out;
+        change_counts counts;
+    };
+    const example examples[] = {
+        {"a typical run", dos_lines({budget_old, letter, notes}), dos_lines({budget_new, notes, report}),
+         "COPY BUDGET.WKS A:\r\nECHO LETTER.DOC\r\nCOPY REPORT.DOC A:\r\n", {1, 1, 1}},
+        {"entries behind the end of olist", dos_lines({letter}), dos_lines({letter, notes, report}),
+         "COPY NOTES.TXT A:\r\nCOPY REPORT.DOC A:\r\n", {2, 0, 0}},
+        {"entries behind the end of nlist", dos_lines({letter, notes, report}), dos_lines({letter}),
+         "ECHO NOTES.TXT\r\nECHO REPORT.DOC\r\n", {0, 2, 0}},
+        {"from nothing", "", dos_lines({budget_new, letter}),
+         "COPY BUDGET.WKS A:\r\nCOPY LETTER.DOC A:\r\n", {2, 0, 0}},
+        {"to nothing", dos_lines({budget_old, letter}) + "\x1a", "\x1a",
+         "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\n", {0, 2, 0}},
+        {"the same lines", dos_lines({budget_old, letter}), dos_lines({budget_old, letter}), "", {0, 0, 0}},
+        {"a blank behind the time", dos_lines({letter}), dos_lines({letter + " "}),
+         "COPY LETTER.DOC A:\r\n", {0, 0, 1}},
+        {"no newline on the last line", letter, dos_lines({letter}), "COPY LETTER.DOC A:\r\n", {0, 0, 1}},
+        {"a change behind a NUL byte", dos_lines({with_nul}), dos_lines({with_nul.substr(0, 34) + "9:00a"}),
+         "COPY NOTES.TXT A:\r\n", {0, 0, 1}},
+        {"0x7F and 0x80 begin ordinary entries", dos_lines({letter, del}),
+         dos_lines({letter, report, del + " ", accented}),
+         "COPY REPORT.DOC A:\r\nCOPY \x7f" "DEL.TXT A:\r\nCOPY \x84" "BER.TXT A:\r\n", {2, 0, 1}},
+        // Keys are ordered as unsigned bytes, as SORT leaves them.
+        {"a byte of 0x80 sorts behind ASCII", dos_lines({abc, accented}), dos_lines({accented}),
+         "ECHO ABC.TXT\r\n", {0, 1, 0}},
+        {"short lines are not matched by what earlier lines left",
+         dos_lines({"AAAAAAAA AAA     1 12-03-90   3:15p", "X"}),
+         dos_lines({"BBBBBBBB BBB     1 12-03-90   3:15p", "X"}),
+         "ECHO AAAAAAAA.AAA\r\nCOPY BBBBBBBB.BBB A:\r\n", {1, 1, 0}},
+        {"the listing files' own entries", dos_lines({letter, "OLD      LST       120 12-03-90   3:15p"}),
+         dos_lines({letter, "NEW      LST       130 12-04-90   9:00a", "OLD      LST       140 12-04-90   9:00a"}),
+         "", {0, 0, 0}},
+    };
+    for (const example& e : examples)
+        for (auto [block_size, step] : {std::pair<std::size_t, std::size_t>{0, 0}, {80, 1}, {97, 13}}) {
+            walk w = compare(e.olist, e.nlist, block_size, step);
+            EXPECT_EQ(w.out, e.out) << e.what << ", block " << block_size;
+            expect_counts(w, e.counts);
+        }
 }
 
 namespace {
-
-// The walk done the plain way: every line of both files in memory, filtered,
-// then merged to the end of both.
-walk plain_merge(const std::string& olist, const std::string& nlist) {
-    auto entries = [](const std::string& raw) {
-        std::vector<entry_line> kept;
-        for (const std::string& text : dos_text_mode_lines(raw)) {
-            entry_line line = line_of(text);
-            auto first = static_cast<unsigned char>(text[0]);
-            entry_key key = key_of(line);
-            if (first > ' ' && first != '.' && key != olist_key && key != nlist_key)
-                kept.push_back(line);
-        }
-        return kept;
-    };
-    std::vector<entry_line> old_entries = entries(olist);
-    std::vector<entry_line> new_entries = entries(nlist);
-    captured_output capture;
-    walk w;
-    std::size_t o = 0;
-    std::size_t n = 0;
-    while (o < old_entries.size() || n < new_entries.size()) {
-        int order = n == new_entries.size() ? -1
-                    : o == old_entries.size()
-                        ? 1
-                        : std::memcmp(key_of(old_entries[o]).data(), key_of(new_entries[n]).data(), key_size);
-        if (order < 0) {
-            ++w.counts.deleted;
-            print_echo(capture.out, old_entries[o++]);
-        } else if (order > 0) {
-            ++w.counts.added;
-            print_copy(capture.out, new_entries[n++], "A:");
-        } else {
-            const entry_line& a = old_entries[o++];
-            const entry_line& b = new_entries[n++];
-            if (std::string_view(a.text.data(), a.length) != std::string_view(b.text.data(), b.length)) {
-                ++w.counts.changed;
-                print_copy(capture.out, b, "A:");
-            }
-        }
-    }
-    w.out = capture.text();
-    return w;
-}
 
 // Two listings that share most of their lines, as an earlier and a later
 // one do, and differ in every way the walk must notice.
@@ -261,30 +207,18 @@ std::pair<std::string, std::string> listing_pair(unsigned seed) {
 
 } // namespace
 
-TEST(Walk, MatchesAPlainMergeAcrossReadBlocks) {
+TEST(Walk, MatchesAPlainMergeHoweverTheListingsArrive) {
     make_name_key(olist_key, "old.lst");
     make_name_key(nlist_key, "new.lst");
-    scratch_dir dir;
     for (unsigned seed = 1; seed <= 4; ++seed) {
         auto [olist, nlist] = listing_pair(seed);
-        std::string old_path = dir.file("old", olist);
-        std::string new_path = dir.file("new", nlist);
-        static text_input old_in;
-        static text_input new_in;
-        open_text_input(old_in, old_path.c_str(), "open", "read");
-        open_text_input(new_in, new_path.c_str(), "open", "read");
-        entry_line old_line;
-        entry_line new_line;
-        captured_output capture;
-        walk got;
-        got.counts = compare_listings(old_in, new_in, old_line, new_line, "A:", capture.out);
-        got.out = capture.text();
-        close(old_in.fd);
-        close(new_in.fd);
-
         walk want = plain_merge(olist, nlist);
-        EXPECT_EQ(got.out, want.out) << "seed " << seed;
-        expect_counts(got, want.counts.added, want.counts.deleted, want.counts.changed);
-        EXPECT_GT(want.counts.added + want.counts.deleted + want.counts.changed, 1000);
+        EXPECT_GT(want.counts.added + want.counts.deleted + want.counts.changed, 1000u);
+        for (auto [block_size, step] :
+             {std::pair<std::size_t, std::size_t>{0, 0}, {128 * 1024, 100000}, {80, 80}, {331, 17}}) {
+            walk got = compare(olist, nlist, block_size, step);
+            EXPECT_EQ(got.out, want.out) << "seed " << seed << ", block " << block_size;
+            expect_counts(got, want.counts);
+        }
     }
 }

@@ -47,6 +47,8 @@ TEST(NameKey, IsTheFileNameAsDirShowsIt) {
         {"a:old.lst", "            "},
         {"lists/old.lst", "            "},
         {"\x84" "ber.lst", "\x84" "BER     LST"},
+        {"zap.lst", "ZAP      LST"},
+        {"az{`@[.lst", "AZ{`@[   LST"},
     };
     for (auto [name, expected] : cases) {
         entry_key k;

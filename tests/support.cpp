@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,35 +79,40 @@ run_result run_gorbelat(const std::vector<std::string>& args, const run_options&
     return result;
 }
 
-namespace {
-
-int anonymous_file() {
-    std::string name = (std::filesystem::temp_directory_path() / "gorbelat-out-XXXXXX").string();
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        throw std::runtime_error("mkstemp failed");
-    unlink(name.c_str());
-    return fd;
-}
-
-} // namespace
-
 void PrintTo(const run_result& r, std::ostream* os) {
     *os << "{out " << testing::PrintToString(r.out) << ", err " << testing::PrintToString(r.err)
         << ", status " << r.status << "}";
 }
 
-captured_output::captured_output() : out{anonymous_file()} {}
+namespace {
 
-captured_output::~captured_output() { close(out.fd); }
+int write_to_string(void* state, const char* data, std::size_t size) {
+    static_cast<std::string*>(state)->append(data, size);
+    return 0;
+}
+
+std::size_t read_from_memory(void* state, char* into, std::size_t room) {
+    auto& input = *static_cast<memory_input*>(state);
+    std::size_t n = std::min({room, input.step, input.rest.size()});
+    std::copy_n(input.rest.begin(), n, into);
+    input.rest.remove_prefix(n);
+    return n;
+}
+
+} // namespace
+
+captured_output::captured_output(std::size_t buffer_size) : buffer(buffer_size) {
+    open_text_output(out, {write_to_string, &written}, buffer.data(), buffer.size());
+}
 
 std::string captured_output::text() {
     flush_text(out);
-    std::string all;
-    char block[4096];
-    for (ssize_t n; (n = pread(out.fd, block, sizeof block, static_cast<off_t>(all.size()))) > 0;)
-        all.append(block, static_cast<std::size_t>(n));
-    return all;
+    return written;
+}
+
+memory_input::memory_input(std::string_view text, std::size_t block_size, std::size_t step_size)
+    : rest(text), step(step_size), block(new char[block_size]) {
+    open_text_input(in, {read_from_memory, this}, block.get(), block_size);
 }
 
 std::string dos_lines(const std::vector<std::string>& lines) {
@@ -114,21 +120,4 @@ std::string dos_lines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         text += line + "\r\n";
     return text;
-}
-
-std::vector<std::string> dos_text_mode_lines(std::string_view raw) {
-    constexpr std::size_t most = 79;
-    raw = raw.substr(0, raw.find('\x1a'));
-    std::string text;
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            text += raw[i];
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t nl = text.find('\n', start);
-        std::size_t length = std::min(nl == std::string::npos ? text.size() - start : nl - start + 1, most);
-        lines.push_back(text.substr(start, length));
-        start += length;
-    }
-    return lines;
 }

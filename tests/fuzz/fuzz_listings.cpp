@@ -2,24 +2,24 @@
 //
 // The input is a 2-byte little-endian length, the old listing of that many
 // bytes (or fewer, if the input ends first) and the new listing after it.
-// Every input must give well-formed batch lines, counts that match them, and
-// a COPY line for every entry of the new listing that the old one does not
-// hold as it is.
+// The walk must write exactly what a plain merge of the two writes, with the
+// same counts, and every batch line must be a well-formed COPY or ECHO
+// line.  One listing is read in place, the other through a small block from
+// a source that hands out a few bytes at a time, so that refilling is
+// fuzzed too.
 
 #include "comparison.h"
-#include "dos_text.h"
 #include "listing_reader.h"
+#include "reference.h"
+#include "text_stream.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,37 +28,45 @@ namespace {
     std::abort();
 }
 
-std::string written(text_output& out) {
-    flush_text(out);
-    std::string all(static_cast<std::size_t>(lseek(out.fd, 0, SEEK_END)), '\0');
-    if (pread(out.fd, all.data(), all.size(), 0) != static_cast<ssize_t>(all.size()))
-        property_broken("output could not be read back");
-    return all;
+int write_to_string(void* state, const char* data, std::size_t size) {
+    static_cast<std::string*>(state)->append(data, size);
+    return 0;
 }
 
-text_output& memory_output() {
-    static text_output out{memfd_create("fuzz_listings", 0)};
-    if (out.fd < 0 || ftruncate(out.fd, 0) != 0 || lseek(out.fd, 0, SEEK_SET) != 0)
-        property_broken("no memory file for the output");
-    out.error = 0;
-    out.used = 0;
-    return out;
-}
+struct trickle {
+    std::string_view rest;
+    std::size_t step;
+    static std::size_t read(void* state, char* into, std::size_t room) {
+        auto& source = *static_cast<trickle*>(state);
+        std::size_t n = std::min({room, source.step, source.rest.size()});
+        std::copy_n(source.rest.begin(), n, into);
+        source.rest.remove_prefix(n);
+        return n;
+    }
+};
 
-std::vector<entry_line> entries_of(std::string_view listing) {
-    static text_input in;
-    open_text_memory(in, listing);
-    std::vector<entry_line> entries;
-    entry_line line;
-    while (next_entry(in, line))
-        entries.push_back(line);
-    return entries;
-}
-
-std::string copy_command(const entry_line& line) {
-    text_output& out = memory_output();
-    print_copy(out, line, "A:");
-    return written(out);
+void check_batch_lines(std::string_view batch, const change_counts& counts) {
+    unsigned long copies = 0;
+    unsigned long echoes = 0;
+    for (std::size_t start = 0; start < batch.size();) {
+        std::size_t end = batch.find("\r\n", start);
+        if (end == std::string_view::npos)
+            property_broken("a batch line does not end in CR LF");
+        std::string_view line = batch.substr(start, end - start);
+        if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            property_broken("a batch line holds a control byte");
+        if (line.substr(0, 5) == "COPY ")
+            ++copies;
+        else if (line.substr(0, 5) == "ECHO ")
+            ++echoes;
+        else
+            property_broken("a batch line is neither COPY nor ECHO");
+        start = end + 2;
+    }
+    if (copies != counts.added + counts.changed)
+        property_broken("COPY lines do not match added + changed");
+    if (echoes != counts.deleted)
+        property_broken("ECHO lines do not match deleted");
 }
 
 } // namespace
@@ -68,52 +76,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
     std::size_t split = std::min(static_cast<std::size_t>(data[0] | data[1] << 8), input.size());
-    std::string_view olist = input.substr(0, split);
-    std::string_view nlist = input.substr(split);
+    // Each listing in an allocation of exactly its size, so that reading
+    // past either is seen by AddressSanitizer.
+    std::unique_ptr<char[]> old_copy(new char[split]);
+    std::unique_ptr<char[]> new_copy(new char[input.size() - split]);
+    std::string_view olist(old_copy.get(), split);
+    std::string_view nlist(new_copy.get(), input.size() - split);
+    std::copy_n(input.begin(), split, old_copy.get());
+    std::copy(input.begin() + static_cast<std::ptrdiff_t>(split), input.end(), new_copy.get());
 
     make_name_key(olist_key, "old.lst");
     make_name_key(nlist_key, "new.lst");
-    static text_input old_in;
-    static text_input new_in;
-    open_text_memory(old_in, olist);
-    open_text_memory(new_in, nlist);
+    text_input old_in;
+    text_input new_in;
+    const bool old_in_blocks = size % 2 == 0;
+    const std::size_t block_size = 80 + size % 61;
+    trickle source{old_in_blocks ? olist : nlist, 1 + (data[0] ^ data[1]) % 13u};
+    std::unique_ptr<char[]> block(new char[block_size]);
+    open_text_input(old_in_blocks ? old_in : new_in, {trickle::read, &source}, block.get(), block_size);
+    open_text_memory(old_in_blocks ? new_in : old_in, old_in_blocks ? nlist : olist);
+
+    std::string batch;
+    char buffer[128];
+    text_output out;
+    open_text_output(out, {write_to_string, &batch}, buffer, sizeof buffer);
     entry_line old_line;
     entry_line new_line;
-    text_output& out = memory_output();
     change_counts counts = compare_listings(old_in, new_in, old_line, new_line, "A:", out);
-    std::string batch = written(out);
+    flush_text(out);
 
-    std::vector<std::string> copies;
-    long echoes = 0;
-    for (std::size_t start = 0; start < batch.size();) {
-        std::size_t end = batch.find("\r\n", start);
-        if (end == std::string::npos)
-            property_broken("a batch line does not end in CR LF");
-        std::string_view line(batch.data() + start, end + 2 - start);
-        if (std::any_of(line.begin(), line.end() - 2, [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-            property_broken("a batch line holds a control byte");
-        if (line.substr(0, 5) == "COPY ")
-            copies.emplace_back(line);
-        else if (line.substr(0, 5) == "ECHO ")
-            ++echoes;
-        else
-            property_broken("a batch line is neither COPY nor ECHO");
-        start = end + 2;
-    }
-    if (static_cast<long>(copies.size()) != counts.added + counts.changed)
-        property_broken("COPY lines do not match added + changed");
-    if (echoes != counts.deleted)
-        property_broken("ECHO lines do not match deleted");
-
-    std::vector<entry_line> old_entries = entries_of(olist);
-    std::sort(copies.begin(), copies.end());
-    for (const entry_line& entry : entries_of(nlist)) {
-        std::string_view text(entry.text.data(), entry.length);
-        bool held_alike = std::any_of(old_entries.begin(), old_entries.end(), [&](const entry_line& old) {
-            return key_of(old) == key_of(entry) && std::string_view(old.text.data(), old.length) == text;
-        });
-        if (!held_alike && !std::binary_search(copies.begin(), copies.end(), copy_command(entry)))
-            property_broken("an entry of the new listing is neither held alike nor copied");
-    }
+    walk want = plain_merge(olist, nlist);
+    if (batch != want.out)
+        property_broken("the batch file differs from a plain merge's");
+    if (counts.added != want.counts.added || counts.deleted != want.counts.deleted ||
+        counts.changed != want.counts.changed)
+        property_broken("the counts differ from a plain merge's");
+    check_batch_lines(batch, counts);
     return 0;
 }
