@@ -20,3 +20,10 @@ function(add_dos_program target name)
 endfunction()
 
 add_dos_program(run_cases RUNCASES tests/dos/run_cases.cpp)
+
+add_dos_program(gorbelat_dos GORBELAT
+    src/driver.cpp
+    src/listing_reader.cpp
+    src/comparison.cpp
+    src/text_stream.cpp
+    src/program_io.cpp)

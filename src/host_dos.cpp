@@ -101,6 +101,18 @@ extern "C" char** dos_arguments(const char* tail, std::size_t length, int* count
     return arguments.values.data();
 }
 
+// std::string_view::substr calls this for a position past the end, which no
+// caller here passes.  With no exceptions to throw, the run ends, as
+// std::terminate would end it on the host, with the status that DOS C
+// libraries give an abort.
+namespace std {
+void __throw_out_of_range_fmt(const char*, ...) {
+    constexpr std::string_view text = "Abnormal program termination\r\n";
+    host_write(host_standard_error, text.data(), text.size());
+    host_exit(3);
+}
+} // namespace std
+
 // The memory functions that the compiler and the sources call, with the
 // string instructions of the 8086 (ES = DS, so ES:DI and DS:SI reach the
 // same bytes; DOS and the start-up code leave the direction flag clear).
@@ -124,12 +136,6 @@ void* memmove(void* to, const void* from, std::size_t size) {
     d += size - 1;
     s += size - 1;
     asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(size) : : "memory");
-    return to;
-}
-
-void* memset(void* to, int value, std::size_t size) {
-    void* d = to;
-    asm volatile("rep stosb" : "+D"(d), "+c"(size) : "a"(value) : "memory");
     return to;
 }
 

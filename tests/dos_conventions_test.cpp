@@ -2,7 +2,7 @@
 // words for DOS error codes, which must be the host build's own.
 
 #include "dos_conventions.h"
-#include "dos_text.h"
+#include "host.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ TEST(DosErrors, OpeningAListingFailsInTheHostBuildsWords) {
         {dos_disk_full, ENOSPC},
     };
     for (const example& e : examples)
-        EXPECT_EQ(dos_error_text(e.dos_error), describe_error(e.posix_error)) << e.dos_error;
+        EXPECT_EQ(dos_error_text(e.dos_error), host_error_text(e.posix_error)) << e.dos_error;
 }
 
 TEST(DosErrors, EveryOtherCodeIsUnknown) {
