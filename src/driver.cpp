@@ -67,5 +67,6 @@ int main(int argc, char* argv[]) {
     if (standard_output.error != 0)
         fail("gorbelat: Unable to write output", standard_output.error);
     put_summary(counts.added, counts.deleted, counts.changed);
-    return 0;
+    // The batch file is complete but for the entries named on standard error.
+    return counts.left_out > 0 ? 2 : 0;
 }

@@ -78,10 +78,6 @@ TEST(BatchCommands, NameTheFileOfAnEntry) {
         // Percent signs are doubled, or the batch file would expand them.
         {"50%OFF   TXT        10 12-03-90   3:15p\n", "COPY 50%%OFF.TXT A:\r\n", "ECHO 50%%OFF.TXT\r\n"},
         {"%1%      %%         10 12-03-90   3:15p\n", "COPY %%1%%.%%%%  A:\r\n", "ECHO %%1%%.%%%% \r\n"},
-        // Control bytes in the name columns count as blanks.
-        {"AB\tCD    TXT        10 12-03-90   3:15p\n", "COPY AB.TXT A:\r\n", "ECHO AB.TXT\r\n"},
-        {"NAME     E\rX        10 12-03-90   3:15p\n", "COPY NAME.E X A:\r\n", "ECHO NAME.E X\r\n"},
-        {std::string("ZER\0     TXT", 12) + "\n", "COPY ZER.TXT A:\r\n", "ECHO ZER.TXT\r\n"},
         // Columns behind a short line's end are blanks, not an earlier line.
         {"SHORT\n", "COPY SHORT A:\r\n", "ECHO SHORT\r\n"},
         {"SHORT", "COPY SHORT A:\r\n", "ECHO SHORT\r\n"},

@@ -59,16 +59,16 @@ walk plain_merge(std::string_view olist, std::string_view nlist) {
                         : std::memcmp(key_of(old_entries[o]).data(), key_of(new_entries[n]).data(), key_size);
         if (order < 0) {
             ++w.counts.deleted;
-            print_echo(out, old_entries[o++]);
+            w.counts.left_out += !print_echo(out, old_entries[o++]);
         } else if (order > 0) {
             ++w.counts.added;
-            print_copy(out, new_entries[n++], "A:");
+            w.counts.left_out += !print_copy(out, new_entries[n++], "A:");
         } else {
             const entry_line& a = old_entries[o++];
             const entry_line& b = new_entries[n++];
             if (std::string_view(a.text.data(), a.length) != std::string_view(b.text.data(), b.length)) {
                 ++w.counts.changed;
-                print_copy(out, b, "A:");
+                w.counts.left_out += !print_copy(out, b, "A:");
             }
         }
     }

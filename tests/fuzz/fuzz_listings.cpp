@@ -10,6 +10,7 @@
 
 #include "comparison.h"
 #include "listing_reader.h"
+#include "program_io.h"
 #include "reference.h"
 #include "text_stream.h"
 
@@ -45,7 +46,39 @@ struct trickle {
     }
 };
 
-void check_batch_lines(std::string_view batch, const change_counts& counts) {
+std::string_view trimmed(std::string_view text) {
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// The file name a command names must mean that file to the interpreter.
+void check_file_name(std::string_view file) {
+    std::size_t dot = file.find('.');
+    std::string_view base = file.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? "" : file.substr(dot + 1);
+    for (std::string_view part : {base, extension})
+        for (char c : part)
+            if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*+,/:;<=>?[\\]|. ").find(c) !=
+                                                             std::string_view::npos)
+                property_broken("a command names a file with a byte DOS does not allow");
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
+        if (same_letters(base, device))
+            property_broken("a command names a device");
+    for (std::size_t at = 0; (at = file.find('%', at)) != std::string_view::npos;) {
+        std::size_t run = file.find_first_not_of('%', at);
+        run = run == std::string_view::npos ? file.size() - at : run - at;
+        if (run % 2 != 0)
+            property_broken("a percent sign is not doubled");
+        at += run;
+    }
+}
+
+void check_batch_lines(std::string_view batch, std::string_view messages, const change_counts& counts) {
     unsigned long copies = 0;
     unsigned long echoes = 0;
     for (std::size_t start = 0; start < batch.size();) {
@@ -55,18 +88,41 @@ void check_batch_lines(std::string_view batch, const change_counts& counts) {
         std::string_view line = batch.substr(start, end - start);
         if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
             property_broken("a batch line holds a control byte");
-        if (line.substr(0, 5) == "COPY ")
+        std::string_view command = line.substr(0, 5);
+        std::string_view file = line.substr(5);
+        if (command == "COPY ") {
+            if (file.size() < 3 || file.substr(file.size() - 3) != " A:")
+                property_broken("a COPY line does not end in its drive");
+            file.remove_suffix(3);
             ++copies;
-        else if (line.substr(0, 5) == "ECHO ")
+        } else if (command == "ECHO " || command == "ECHO.") {
             ++echoes;
-        else
+        } else {
             property_broken("a batch line is neither COPY nor ECHO");
+        }
+        file = trimmed(file);
+        bool switches_echo = same_letters(file, "ON") || same_letters(file, "OFF");
+        if (command == "ECHO " && switches_echo)
+            property_broken("an ECHO line switches the echo");
+        if (command == "ECHO." && !switches_echo)
+            property_broken("ECHO. stands in front of a name other than ON or OFF");
+        check_file_name(file);
         start = end + 2;
     }
-    if (copies != counts.added + counts.changed)
-        property_broken("COPY lines do not match added + changed");
-    if (echoes != counts.deleted)
-        property_broken("ECHO lines do not match deleted");
+    auto count = [&](std::string_view text) {
+        unsigned long n = 0;
+        for (std::size_t at = 0; (at = messages.find(text, at)) != std::string_view::npos; at += text.size())
+            ++n;
+        return n;
+    };
+    unsigned long copies_left_out = count("gorbelat: No COPY command written for ");
+    unsigned long echoes_left_out = count("gorbelat: No ECHO command written for ");
+    if (copies + copies_left_out != counts.added + counts.changed)
+        property_broken("COPY lines and COPY commands left out do not match added + changed");
+    if (echoes + echoes_left_out != counts.deleted)
+        property_broken("ECHO lines and ECHO commands left out do not match deleted");
+    if (copies_left_out + echoes_left_out != counts.left_out || count("\r\n") != counts.left_out)
+        property_broken("the messages do not match the entries left out");
 }
 
 } // namespace
@@ -87,6 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     make_name_key(olist_key, "old.lst");
     make_name_key(nlist_key, "new.lst");
+    // The messages on entries left out, kept to be checked.
+    static std::string error_text;
+    error_text.clear();
+    standard_error.sink = {write_to_string, &error_text};
     text_input old_in;
     text_input new_in;
     const bool old_in_blocks = size % 2 == 0;
@@ -105,12 +165,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     change_counts counts = compare_listings(old_in, new_in, old_line, new_line, "A:", out);
     flush_text(out);
 
+    std::string messages = std::move(error_text);
+    error_text.clear();
+
     walk want = plain_merge(olist, nlist);
     if (batch != want.out)
         property_broken("the batch file differs from a plain merge's");
+    if (messages != error_text)
+        property_broken("the messages differ from a plain merge's");
     if (counts.added != want.counts.added || counts.deleted != want.counts.deleted ||
-        counts.changed != want.counts.changed)
+        counts.changed != want.counts.changed || counts.left_out != want.counts.left_out)
         property_broken("the counts differ from a plain merge's");
-    check_batch_lines(batch, counts);
+    check_batch_lines(batch, messages, counts);
     return 0;
 }
