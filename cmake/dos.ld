@@ -5,8 +5,8 @@ OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(dos_start)
 
-/* The deepest path through the program (a message gathered on the stack,
- * two entry lines, the summary) takes well under this. */
+/* The deepest call chain of either program takes under 1 KiB of it
+ * (g++ -fstack-usage). */
 dos_stack_size = 4096;
 
 SECTIONS
