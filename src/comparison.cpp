@@ -161,7 +161,7 @@ change_counts compare_listings(text_input& olist, text_input& nlist,
     // equal entries or lines that both pass over: either way they yield
     // nothing, and most lines of a pair of listings are such lines.
     common_text known{};
-    skip_common_lines(olist, nlist, known);
+    skip_common_lines(olist, nlist, known, entry_line_size);
     bool have_old = next_entry(olist, old_line);
     bool have_new = next_entry(nlist, new_line);
     while (have_old || have_new) {
@@ -178,7 +178,7 @@ change_counts compare_listings(text_input& olist, text_input& nlist,
                 ++counts.changed;
                 counts.left_out += !print_copy(out, new_line, drive);
             }
-            skip_common_lines(olist, nlist, known);
+            skip_common_lines(olist, nlist, known, entry_line_size);
         }
         if (order <= 0)
             have_old = next_entry(olist, old_line);

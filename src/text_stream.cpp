@@ -38,6 +38,25 @@ void advance(text_input& in, std::size_t n) {
     in.consumed += n;
 }
 
+// Where the text in [from, to) ends its last line: behind its last newline,
+// or 0 if it holds none.  Lines are mostly short, so the newline is looked
+// for backwards over one line's room first; only a long line makes it
+// search the rest, forwards and in bulk.
+std::size_t behind_last_newline(const char* text, std::size_t from, std::size_t to, std::size_t room) {
+    const std::size_t near = to - std::min(to - from, room + 1);
+    for (std::size_t at = to; at > near; --at)
+        if (text[at - 1] == '\n')
+            return at;
+    std::size_t behind = 0;
+    for (std::size_t at = from; at < near;) {
+        auto* nl = static_cast<const char*>(std::memchr(text + at, '\n', near - at));
+        if (!nl)
+            break;
+        behind = at = static_cast<std::size_t>(nl - text) + 1;
+    }
+    return behind;
+}
+
 void put_bytes(text_output& out, const char* data, std::size_t size) {
     while (size > 0) {
         if (out.used == out.buffer_size)
@@ -91,19 +110,22 @@ std::size_t read_text_line(text_input& in, char* line, std::size_t size) {
     return length;
 }
 
-// Why skipping changes nothing that is read: a newline always ends a line as
-// read_text_line cuts them (a long line is cut in front of it or at it,
-// never across it), and where a line ends depends only on its own bytes up
-// to that point.  So from two fronts that hold the same bytes up to and
-// including a newline, both inputs would read the same lines up to there,
-// and resume at the same place behind it.
+// Why skipping changes nothing that is read: where a line ends depends only
+// on its own bytes up to there, and on at most one byte behind its room
+// (to see a CR LF).  So from two fronts that hold the same bytes, both
+// inputs read the same lines for as long as those bytes decide them, and
+// resume at the same place behind them.  That holds up to and including a
+// newline, which always ends a line (a long line is cut in front of it or
+// at it, never across it); and behind the last newline, for every piece of
+// size - 1 bytes that is cut from a long line while the byte behind the
+// piece is still among the bytes alike.
 //
-// The bytes compared last time and found alike, but not skipped because no
-// newline came after them, are not compared again: both inputs have since
-// consumed the same number of bytes from their fronts (or the knowledge is
-// dropped), so the rest of that stretch is still alike and still has no
-// newline.  Each byte is compared and searched once, however long its line.
-void skip_common_lines(text_input& a, text_input& b, common_text& known) {
+// The bytes compared last time and found alike, but not skipped, are not
+// compared again: both inputs have since consumed the same number of bytes
+// from their fronts (or the knowledge is dropped), so the rest of that
+// stretch is still alike and still has no newline.  Each byte is compared
+// and searched once, however long its line.
+void skip_common_lines(text_input& a, text_input& b, common_text& known, std::size_t size) {
     std::size_t a_moved = a.consumed - known.a_consumed;
     std::size_t b_moved = b.consumed - known.b_consumed;
     const std::size_t alike = a_moved == b_moved && a_moved <= known.alike ? known.alike - a_moved : 0;
@@ -116,11 +138,12 @@ void skip_common_lines(text_input& a, text_input& b, common_text& known) {
     while (same < n && a.next[same] == b.next[same])
         ++same;
 
-    // The last newline among the bytes found alike this time.
-    std::size_t line_end = same;
-    while (line_end > alike && a.next[line_end - 1] != '\n')
-        --line_end;
-    std::size_t skipped = line_end > alike ? line_end : 0;
+    // Behind the last newline among the bytes alike; then the whole pieces
+    // of a long line that the bytes alike decide.
+    const std::size_t room = size - 1;
+    std::size_t skipped = behind_last_newline(a.next, alike, same, room);
+    if (same - skipped > room)
+        skipped += (same - skipped - 1) / room * room;
     advance(a, skipped);
     advance(b, skipped);
     known = {a.consumed, b.consumed, same - skipped};

@@ -52,9 +52,10 @@ struct common_text {
 };
 
 // Advances a and b past the lines at their fronts that both hold byte for
-// byte, as far as both have text in memory.  Whatever either would read from
-// there on is unchanged (see text_stream.cpp).
-void skip_common_lines(text_input& a, text_input& b, common_text& known);
+// byte, as far as both have text in memory, as read_text_line cuts them
+// with this size.  Whatever either would read from there on is unchanged
+// (see text_stream.cpp).
+void skip_common_lines(text_input& a, text_input& b, common_text& known, std::size_t size);
 
 // Where an output's bytes go.  write takes all size bytes, or returns the
 // error that stopped it (0 for none).

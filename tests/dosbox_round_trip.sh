@@ -30,12 +30,16 @@ if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
 printf 'kept as it was\r\n' >KEEP.TXT
 printf 'short\r\n' >GROWS.DAT
 printf 'soon gone\r\n' >GONE.TXT
+printf 'a name the echo command would take for its switch\r\n' >OFF
+printf 'must stay as it is\r\n' >Q
 head -c 5000 /dev/urandom >BINARY.BIN
 dos "DIR >OLD.LST"
 sorted_listing OLD.LST
 
 printf 'short no longer: it has grown\r\n' >GROWS.DAT
-rm GONE.TXT
+rm GONE.TXT OFF
+# DOSBox lists this host file as it is: COPY P>Q D: would overwrite Q.
+printf 'a name with a redirection in it\r\n' >'P>Q'
 printf 'added\r\n' >ADDED.TXT
 printf 'a percent sign in the name\r\n' >'50%OFF.TXT'
 printf 'no extension\r\n' >NOEXT
@@ -44,18 +48,22 @@ dos "DIR >NEW.LST"
 sorted_listing NEW.LST
 
 if $on_dos; then
-    # COMMAND.COM redirects no standard error: the summary shows on the
-    # screen, and the exit code is checked here.  DOSBox's shell makes
-    # FAILED.TXT whether or not the IF holds: it is empty if it does not.
-    dos "GORBELAT OLD.LST NEW.LST D: >COPYNEW.BAT" "IF ERRORLEVEL 1 ECHO failed >FAILED.TXT"
-    [ ! -s FAILED.TXT ] || fail "GORBELAT.COM did not end with ERRORLEVEL 0: $(cat -A COPYNEW.BAT)"
+    # COMMAND.COM redirects no standard error: the messages show on the
+    # screen, and the exit status is checked here.  DOSBox's shell makes
+    # STATUS.TXT whether or not the IFs hold: it is empty if they do not.
+    dos "GORBELAT OLD.LST NEW.LST D: >COPYNEW.BAT" "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO two >STATUS.TXT"
+    [ "$(cat STATUS.TXT)" = $'two\r' ] || fail "GORBELAT.COM did not end with ERRORLEVEL 2 for an entry left out"
     summary="run by DOSBox's shell"
 else
-    "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || fail "gorbelat failed: $(cat "$work/summary")"
+    status=0
+    "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
     summary=$(cat "$work/summary")
-    [ "$summary" = "gorbelat:  4 added, 1 deleted, 1 changed" ] || fail "summary: $summary"
+    [ "$status" = 2 ] || fail "exit status $status, not 2 for an entry left out: $summary"
+    expected_summary=$'gorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'
+    [ "$summary" = "$expected_summary" ] || fail "standard error: $summary"
 fi
 grep -q $'^ECHO GONE.TXT\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
+grep -q $'^ECHO.OFF\r$' COPYNEW.BAT || fail "no ECHO.OFF for the deleted OFF in: $(cat -A COPYNEW.BAT)"
 
 dos "CALL COPYNEW.BAT"
 
@@ -65,4 +73,5 @@ arrived=$(cd "$d" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//')
 for f in $expected; do
     cmp -s "$c/$f" "$d/$f" || fail "$f on D: differs from its source"
 done
+[ "$(cat Q)" = $'must stay as it is\r' ] || fail "Q was changed by the batch file"
 echo "dosbox_round_trip: DOSBox copied $expected; $summary"

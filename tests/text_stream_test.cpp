@@ -146,11 +146,11 @@ skipped skip_twice(std::string_view a_text, std::string_view b_text) {
     open_text_memory(a, a_text);
     open_text_memory(b, b_text);
     common_text known{};
-    skip_common_lines(a, b, known);
+    skip_common_lines(a, b, known, line_size);
     char line[line_size];
     read_text_line(a, line, sizeof line);
     read_text_line(b, line, sizeof line);
-    skip_common_lines(a, b, known);
+    skip_common_lines(a, b, known, line_size);
     return {a.consumed, b.consumed};
 }
 
@@ -171,7 +171,10 @@ TEST(CommonLines, OnlyWholeLinesBothHoldAreSkipped) {
         // A long line is read in pieces; what both hold of it is known alike
         // while both read it in step.
         {"a long shared line once it ends", x + x + "\n" + "A\n", x + x + "\n" + "B\n", {161, 161}},
-        {"a long line that differs at its end", x + x + "A\n", x + x + "B\n", {79, 79}},
+        {"a long line that differs at its end", x + x + "A\n", x + x + "B\n", {158, 158}},
+        {"the pieces of a line without newline", x + x + x + "A", x + x + x + "B", {237, 237}},
+        {"not a piece whose next byte differs", std::string(78, 'X') + "\r\n", std::string(78, 'X') + "\rZ", {80, 79}},
+        {"a newline far behind the front", "ONE\n" + x + x, "ONE\n" + x + x + "Y", {4 + 158, 4 + 158}},
         {"not behind the end of the text", "AB", "AB", {2, 2}},
     };
     for (const example& e : examples)
