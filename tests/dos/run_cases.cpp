@@ -5,11 +5,11 @@
 // third: what COMMAND.COM cannot do, as it redirects no handle but 0 and 1.
 // Each line (CR LF) reads
 //   OUT ERR CODE TAIL
-// with single blanks between the three file names, and TAIL the rest of the
-// line from the blank behind CODE on, blank included: the command tail for
-// PROGRAM byte for byte, as COMMAND.COM would pass it.  Messages about the cases themselves go to
-// RUNCASES's own standard output; its exit status is 1 if any case could
-// not be run.
+// with single blanks between the three file names, and TAIL the rest of
+// the line from the blank behind CODE on, blank included: PROGRAM's command
+// tail byte for byte, as COMMAND.COM would pass it.  At the first case that
+// cannot be run, a message on RUNCASES's own standard output says why, and
+// it ends with status 1.
 
 #include "dos_conventions.h"
 #include "host.h"
@@ -148,7 +148,8 @@ int run(const char* program, std::string_view tail) {
     asm volatile("pushl %%ebp\n\t"
                  "movl %%esp, %%cs:%[saved]\n\t"
                  "int $0x21\n\t"
-                 // CS is the one segment of this program; mov keeps the flags.
+                 // CS is the one segment of this program; mov keeps the
+                 // flags, and no interrupt comes between setting SS and ESP.
                  "movw %%cs, %%bp\n\t"
                  "movw %%bp, %%ss\n\t"
                  "movl %%cs:%[saved], %%esp\n\t"
