@@ -206,7 +206,7 @@ done <"$cases"
 floppy=$work/floppy.img
 mkfs.fat -C "$floppy" 360 >/dev/null
 started=$(date +%s)
-DOSBOX_RUN_TIMEOUT=400 "$dosbox_run" "$c" -- \
+DOSBOX_RUN_TIMEOUT=240 "$dosbox_run" "$c" -- \
     "config -set cpu cycles=max" \
     "imgmount a $floppy -t floppy" \
     "RUNCASES GORBELAT.COM CASES.TXT >R\\RUNCASES.LOG" \
