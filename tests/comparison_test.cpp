@@ -85,6 +85,7 @@ TEST(BatchCommands, NameTheFileOfAnEntry) {
         // A blank in column 9 or behind ends the extension field there.
         {"ABCDEFGHIJ X\n", "COPY ABCDEFGHIJ.J A:\r\n", "ECHO ABCDEFGHIJ.J\r\n"},
         {"ABCDEFGHI XY\n", "COPY ABCDEFGHI. A:\r\n", "ECHO ABCDEFGHI.\r\n"},
+        {"ABCDEFGHI   \n", "COPY ABCDEFGHI. A:\r\n", "ECHO ABCDEFGHI.\r\n"},
     };
     for (const example& e : examples) {
         entry_line line = line_of(e.line);

@@ -5,13 +5,14 @@
 # GORBELAT.COM, which DOSBox's shell then runs as a user would.
 #   dosbox_round_trip.sh GORBELAT DOSBOX_RUN
 set -euo pipefail
+# Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
+# counts KiB), no run of the program past a minute.
+ulimit -f 65536
 gorbelat=$(realpath "$1")
 dosbox_run=$(realpath "$2")
 on_dos=false
 case $gorbelat in *.COM) on_dos=true ;; esac
 [ -f "$gorbelat" ] || { echo "dosbox_round_trip: no $gorbelat" >&2; exit 1; }
-# Nothing written here comes near 1 MiB.
-ulimit -f 1024
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c=$work/c
@@ -56,7 +57,7 @@ if $on_dos; then
     summary="run by DOSBox's shell"
 else
     status=0
-    "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
+    timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
     summary=$(cat "$work/summary")
     [ "$status" = 2 ] || fail "exit status $status, not 2 for an entry left out: $summary"
     expected_summary=$'gorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'

@@ -3,18 +3,21 @@
 # unpacks it, and runs the packaged program on the bundled examples.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
+# Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
+# counts KiB), no step past a few minutes.
+ulimit -f 65536
 build=$1
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+timeout 300 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in bin/gorbelat share/man/man1/gorbelat.1 share/gorbelat/dos/GORBELAT.COM; do
     [ -f "$work/prefix/$f" ] || fail "cmake --install left no $f"
 done
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) ||
+(cd "$work" && timeout 300 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) ||
     fail "cpack could not build the package"
 deb=$(ls "$work"/package/gorbelat_*.deb)
 echo "package_test: built $(basename "$deb")"
@@ -28,7 +31,7 @@ for f in usr/bin/gorbelat usr/share/man/man1/gorbelat.1 usr/share/gorbelat/dos/G
 done
 
 cd "$source/examples"
-"$work/root/usr/bin/gorbelat" OLD.LST NEW.LST A: >"$work/out.bat" 2>"$work/summary" ||
+timeout 60 "$work/root/usr/bin/gorbelat" OLD.LST NEW.LST A: >"$work/out.bat" 2>"$work/summary" ||
     fail "the packaged program failed: $(cat "$work/summary")"
 cmp -s "$work/out.bat" expected.bat || fail "the packaged program wrote another batch file"
 echo "package_test: packaged gorbelat on examples/: $(cat "$work/summary")"

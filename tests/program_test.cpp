@@ -136,6 +136,17 @@ TEST(BundledExamples, GiveTheBatchFileTheReadmeShows) {
                           "gorbelat:  3 added, 1 deleted, 1 changed", 0}));
 }
 
+namespace {
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    while (times-- > 0)
+        all += text;
+    return all;
+}
+
+} // namespace
+
 TEST(UnsafeNames, GetNoCommandButALineOnStandardError) {
     struct example {
         std::string columns;   // the 12 columns of name and extension
@@ -158,7 +169,7 @@ TEST(UnsafeNames, GetNoCommandButALineOnStandardError) {
         // Devices, with or without an extension, in any case.
         {"CON      TXT", "", "", "CON.TXT"},
         {"nul         ", "", "", "nul"},
-        {"Aux      DAT", "", "", "Aux.DAT"},
+        {"aux      DAT", "", "", "aux.DAT"},
         {"COM1        ", "", "", "COM1"},
         {"LPT3     PRN", "", "", "LPT3.PRN"},
         // Control bytes, shown as escapes.
@@ -170,6 +181,9 @@ TEST(UnsafeNames, GetNoCommandButALineOnStandardError) {
         {"NAME     E X", "", "", "NAME.E X"},
         {"NAME      XY", "", "", "NAME. XY"},
         {"NAME     T>T", "", "", "NAME.T>T"},
+        {"\x84" ">B      TXT", "", "", "\x84" ">B.TXT"},
+        // The longest name a message shows, every byte of it escaped.
+        {"\\\t\t\t\t\t\t\t\t\t\t\t", "", "", "\\x5C" + repeated("\\x09", 11) + "." + repeated("\\x09", 3)},
     };
     for (char c : std::string_view("\"*+,/:;<=>?[\\]|")) {
         std::string shown = c == '"' ? "\\x22" : c == '\\' ? "\\x5C" : std::string(1, c);

@@ -10,8 +10,32 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// No test writes a file of more than a few MiB, nor runs the program for more
+// than a moment.  Far beyond that, a fault that makes the program loop is
+// stopped (SIGXFSZ, SIGALRM) and fails its test, instead of filling the disk.
+constexpr rlim_t most_file_bytes = rlim_t{64} << 20;
+constexpr unsigned most_run_seconds = 60;
+
+void limit_file_size() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur > most_file_bytes) {
+        limit.rlim_cur = std::min(most_file_bytes, limit.rlim_max);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+}
+
+// The test process itself, for the walks the tests run in it: set before
+// any test starts.
+[[maybe_unused]] const bool test_process_bounded = (limit_file_size(), true);
+
+} // namespace
 
 scratch_dir::scratch_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "gorbelat-test-XXXXXX").string();
@@ -47,6 +71,9 @@ run_result run_gorbelat(const std::vector<std::string>& args, const run_options&
 
     pid_t pid = fork();
     if (pid == 0) {
+        limit_file_size();
+        signal(SIGALRM, SIG_DFL);
+        alarm(most_run_seconds);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = options.shared_stream ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(options.dir.c_str()) != 0)
@@ -80,14 +107,26 @@ run_result run_gorbelat(const std::vector<std::string>& args, const run_options&
 }
 
 void PrintTo(const run_result& r, std::ostream* os) {
-    *os << "{out " << testing::PrintToString(r.out) << ", err " << testing::PrintToString(r.err)
-        << ", status " << r.status << "}";
+    // A runaway program's output shown in part: its start tells enough.
+    auto start = [](const std::string& text) {
+        constexpr std::size_t shown = 2000;
+        return testing::PrintToString(text.substr(0, shown)) +
+               (text.size() > shown ? " ... (" + std::to_string(text.size()) + " bytes)" : "");
+    };
+    *os << "{out " << start(r.out) << ", err " << start(r.err) << ", status " << r.status << "}";
 }
 
 namespace {
 
 int write_to_string(void* state, const char* data, std::size_t size) {
-    static_cast<std::string*>(state)->append(data, size);
+    auto& written = *static_cast<std::string*>(state);
+    // A walk in the test process that writes without end stops here, as a
+    // file would stop at the size limit.
+    if (written.size() + size > most_file_bytes) {
+        std::fputs("captured_output: more output than any test writes\n", stderr);
+        std::abort();
+    }
+    written.append(data, size);
     return 0;
 }
 

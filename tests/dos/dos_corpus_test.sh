@@ -20,11 +20,14 @@ for program in GORBELAT.COM RUNCASES.COM; do
     [ -f "$dos_build/$program" ] ||
         fail "no $dos_build/$program: build it first (cmake --preset dos && cmake --build --preset dos)"
 done
+# mkfs.fat lies in /usr/sbin, which a user's PATH may lack.
+PATH=$PATH:/usr/sbin:/sbin
 command -v mkfs.fat >/dev/null || fail "mkfs.fat is missing (apt-get install -y dosfstools)"
 
-# The largest file here is a listing of about 1 MB; a runaway program stops
-# at 16 MiB.
-ulimit -f 16384
+# Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
+# counts KiB; the largest file here is a listing of about 1 MB), no DOSBox
+# session past the time given below.
+ulimit -f 65536
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c=$work/c         # drive C: in DOSBox, and the host program's directory
@@ -197,7 +200,7 @@ while IFS= read -r line; do
     IFS=$' \t' read -r -a arguments <<<"$tail" || true
     [ "$out" = 'A:\FULL.OUT' ] && stdout=/dev/full || stdout=$host/$name.OUT
     status=0
-    "$gorbelat" ${arguments[@]+"${arguments[@]}"} >"$stdout" 2>"$host/$name.ERR" || status=$?
+    timeout 60 "$gorbelat" ${arguments[@]+"${arguments[@]}"} >"$stdout" 2>"$host/$name.ERR" || status=$?
     printf '%s' "$status" >"$host/$name.RC"
 done <"$cases"
 
