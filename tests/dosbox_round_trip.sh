@@ -1,14 +1,18 @@
 #!/bin/bash
 # Round trip through a real DOS command interpreter: DIR in DOSBox makes both
 # listings, gorbelat makes the batch file, DOSBox runs it, and the host checks
-# what arrived on the second drive.
+# what arrived on the second drive.  GORBELAT is the host program, or
+# GORBELAT.COM, which DOSBox's shell then runs as a user would.
 #   dosbox_round_trip.sh GORBELAT DOSBOX_RUN
 set -euo pipefail
 # Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
 # counts KiB), no run of the program past a minute.
 ulimit -f 65536
-gorbelat=$1
-dosbox_run=$2
+gorbelat=$(realpath "$1")
+dosbox_run=$(realpath "$2")
+on_dos=false
+case $gorbelat in *.COM) on_dos=true ;; esac
+[ -f "$gorbelat" ] || { echo "dosbox_round_trip: no $gorbelat" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c=$work/c
@@ -22,6 +26,8 @@ sorted_listing() {   # as DIR | SORT leaves it; DOSBox has no SORT
 }
 
 cd "$c"
+# Listed from the start, so that it is no difference of its own.
+if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
 printf 'kept as it was\r\n' >KEEP.TXT
 printf 'short\r\n' >GROWS.DAT
 printf 'soon gone\r\n' >GONE.TXT
@@ -42,12 +48,21 @@ printf 'sorts behind every other entry\r\n' >ZZZZZZZZ.ZZZ
 dos "DIR >NEW.LST"
 sorted_listing NEW.LST
 
-status=0
-timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
-summary=$(cat "$work/summary")
-[ "$status" = 2 ] || fail "exit status $status, not 2 for an entry left out: $summary"
-expected_summary=$'gorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'
-[ "$summary" = "$expected_summary" ] || fail "standard error: $summary"
+if $on_dos; then
+    # COMMAND.COM redirects no standard error: the messages show on the
+    # screen, and the exit status is checked here.  DOSBox's shell makes
+    # STATUS.TXT whether or not the IFs hold: it is empty if they do not.
+    dos "GORBELAT OLD.LST NEW.LST D: >COPYNEW.BAT" "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO two >STATUS.TXT"
+    [ "$(cat STATUS.TXT)" = $'two\r' ] || fail "GORBELAT.COM did not end with ERRORLEVEL 2 for an entry left out"
+    summary="run by DOSBox's shell"
+else
+    status=0
+    timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
+    summary=$(cat "$work/summary")
+    [ "$status" = 2 ] || fail "exit status $status, not 2 for an entry left out: $summary"
+    expected_summary=$'gorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'
+    [ "$summary" = "$expected_summary" ] || fail "standard error: $summary"
+fi
 grep -q $'^ECHO GONE.TXT\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
 grep -q $'^ECHO.OFF\r$' COPYNEW.BAT || fail "no ECHO.OFF for the deleted OFF in: $(cat -A COPYNEW.BAT)"
 

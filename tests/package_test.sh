@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
 
 timeout 300 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/gorbelat share/man/man1/gorbelat.1; do
+for f in bin/gorbelat share/man/man1/gorbelat.1 share/gorbelat/dos/GORBELAT.COM; do
     [ -f "$work/prefix/$f" ] || fail "cmake --install left no $f"
 done
 
@@ -26,7 +26,7 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package declares no depe
 
 dpkg-deb -x "$deb" "$work/root"
 (cd "$work/root" && find . -type f | sort)
-for f in usr/bin/gorbelat usr/share/man/man1/gorbelat.1; do
+for f in usr/bin/gorbelat usr/share/man/man1/gorbelat.1 usr/share/gorbelat/dos/GORBELAT.COM; do
     [ -f "$work/root/$f" ] || fail "the package holds no $f"
 done
 

@@ -1,0 +1,29 @@
+# The DOS build: GORBELAT.COM from the program's own sources with the DOS
+# host layer, and RUNCASES.COM, which the dos_corpus test runs in DOSBox.
+# Its tests run from the host build.
+enable_language(ASM)
+add_compile_definitions(GORBELAT_HOST_DOS)
+
+add_library(dos_host OBJECT
+    src/host_dos_start.S
+    src/host_dos.cpp
+    src/dos_conventions.cpp)
+target_include_directories(dos_host PUBLIC src)
+
+function(add_dos_program target name)
+    add_executable(${target} ${ARGN} $<TARGET_OBJECTS:dos_host>)
+    target_include_directories(${target} PRIVATE src)
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME ${name} SUFFIX .COM
+        RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
+        LINK_DEPENDS ${GORBELAT_DOS_LINKER_SCRIPT})
+endfunction()
+
+add_dos_program(run_cases RUNCASES tests/dos/run_cases.cpp)
+
+add_dos_program(gorbelat_dos GORBELAT
+    src/driver.cpp
+    src/listing_reader.cpp
+    src/comparison.cpp
+    src/text_stream.cpp
+    src/program_io.cpp)

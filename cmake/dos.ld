@@ -1,0 +1,32 @@
+/* A DOS .COM program: a flat image loaded at offset 0x100 of its segment,
+ * dos_start (host_dos_start.S) first.  .bss and the stack behind it take no
+ * room in the file; all of it must fit in the one 64 KiB segment. */
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(dos_start)
+
+/* The deepest call chain of either program takes under 1 KiB of it
+ * (g++ -fstack-usage). */
+dos_stack_size = 4096;
+
+SECTIONS
+{
+    . = 0x100;
+    .text : { *(.start) *(.text .text.*) }
+    .rodata : { *(.rodata .rodata.*) }
+    .data : { *(.data .data.*) }
+    /* The start-up code runs no constructors: a static object that needs
+     * one would be left unmade, so none may be. */
+    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which DOS start-up does not run")
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.* COMMON)
+        __bss_end = .;
+    }
+    __bss_size = __bss_end - __bss_start;
+    dos_stack_top = ALIGN(__bss_end, 16) + dos_stack_size;
+    dos_paragraphs = (dos_stack_top + 15) / 16;
+    ASSERT(dos_stack_top < 0x10000, "code, data and stack do not fit in one 64 KiB segment")
+    /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
+}

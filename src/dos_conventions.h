@@ -1,0 +1,43 @@
+// What DOS sets down for a program, in terms that any host compiles and
+// tests: how its command tail divides into arguments, and the words for the
+// error codes that INT 21h returns.  host_dos.cpp builds on these; the host
+// build compiles them too, so that its tests reach them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// Error codes that INT 21h returns with the carry flag set, and the one
+// that a short write stands for.
+inline constexpr int dos_file_not_found = 0x02;
+inline constexpr int dos_path_not_found = 0x03;
+inline constexpr int dos_too_many_open_files = 0x04;
+inline constexpr int dos_access_denied = 0x05;
+// DOS 4's extended error "disk full".  A write to a full disk does not fail
+// with it: it writes fewer bytes than asked, and the host layer names that so.
+inline constexpr int dos_disk_full = 0x27;
+
+// The command tail lies at PSP:0x81, its length at PSP:0x80: at most 127
+// bytes, up to the end of the PSP.  COMMAND.COM leaves at most 126 and a CR.
+inline constexpr std::size_t command_tail_room = 127;
+
+// The arguments of a command tail, as main takes them: values[0] is the
+// program's name (empty: DOS does not give it in the tail), values[count] a
+// null pointer.  Every argument is at least one byte with a separator behind
+// it, so a full tail holds at most 64.
+struct command_arguments {
+    std::array<char, command_tail_room + 1> text;
+    std::array<char*, 1 + (command_tail_room + 1) / 2 + 1> values;
+    int count;
+};
+
+// Divides a command tail into arguments: blanks and tabs separate them, and
+// nothing quotes (COMMAND.COM has already taken the redirections out).
+// Bytes past command_tail_room are dropped, as DOS has no room for them.
+void split_command_tail(std::string_view tail, command_arguments& arguments);
+
+// The words for a DOS error code: "No such file or directory", "Too many
+// open files", "Permission denied" and "No space left on device", as the
+// other hosts say them, and "Unknown error" for every other code.
+std::string_view dos_error_text(int error);

@@ -1,0 +1,170 @@
+// The DOS host: INT 21h for every call into the system, and what a
+// freestanding build lacks besides (the memory functions the compiler and
+// the sources call, the arguments from the command tail).  Built as a .COM
+// program: one 64 KiB segment for code, data and stack, CS = DS = ES = SS,
+// entered at host_dos_start.S.
+//
+// Every object lies inside that segment, so every size and offset below
+// fits the 16-bit registers that INT 21h takes (the upper halves of the
+// 32-bit registers the compiler uses are zero).
+
+#include "dos_conventions.h"
+#include "host.h"
+
+namespace {
+
+// Attribute bit of a directory, from INT 21h AX=4300h.
+constexpr unsigned directory_attribute = 0x10;
+
+// Looks up the attributes of path; false if DOS cannot.
+bool get_attributes(const char* path, unsigned& attributes) {
+    unsigned ax = 0x4300;
+    unsigned cx = 0;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "+c"(cx), "=@ccc"(failed)
+                 : "d"(path)
+                 : "memory");
+    attributes = cx & 0xFFFF;
+    return !failed;
+}
+
+} // namespace
+
+host_error host_open_for_reading(const char* path, host_file& file) {
+    unsigned ax = 0x3D00;   // open, read only
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "d"(path) : "memory");
+    ax &= 0xFFFF;
+    if (!failed) {
+        file = static_cast<host_file>(ax);
+        return 0;
+    }
+    // DOS opens no directory: it answers "access denied".  Told apart by
+    // its attributes, a directory fails as a missing file, as on every host.
+    unsigned attributes;
+    if (static_cast<int>(ax) == dos_access_denied && get_attributes(path, attributes) &&
+        (attributes & directory_attribute) != 0)
+        return dos_file_not_found;
+    return static_cast<host_error>(ax);
+}
+
+host_error host_read(host_file file, char* into, std::size_t room, std::size_t& got) {
+    unsigned ax = 0x3F00;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(file), "c"(room), "d"(into)
+                 : "memory");
+    ax &= 0xFFFF;
+    if (failed)
+        return static_cast<host_error>(ax);
+    got = ax;
+    return 0;
+}
+
+host_error host_write(host_file file, const char* data, std::size_t size) {
+    // DOS takes a write of no bytes as an order to cut the file there.
+    if (size == 0)
+        return 0;
+    unsigned ax = 0x4000;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(file), "c"(size), "d"(data)
+                 : "memory");
+    ax &= 0xFFFF;
+    if (failed)
+        return static_cast<host_error>(ax);
+    // Fewer bytes than asked means the disk is full.  Asking again would
+    // only squeeze out a byte or none at a time.
+    if (ax != size)
+        return dos_disk_full;
+    return 0;
+}
+
+void host_exit(int status) {
+    asm volatile("int $0x21" : : "a"(0x4C00 | (status & 0xFF)));
+    __builtin_unreachable();
+}
+
+std::string_view host_error_text(host_error error) {
+    return dos_error_text(error);
+}
+
+// The arguments for main, from the command tail that host_dos_start.S
+// finds in the PSP.
+extern "C" char** dos_arguments(const char* tail, std::size_t length, int* count) {
+    static command_arguments arguments;
+    split_command_tail({tail, length}, arguments);
+    *count = arguments.count;
+    return arguments.values.data();
+}
+
+// std::string_view::substr calls this for a position past the end, which no
+// caller here passes.  With no exceptions to throw, the run ends, as
+// std::terminate would end it on the host, with the status that DOS C
+// libraries give an abort.
+namespace std {
+void __throw_out_of_range_fmt(const char*, ...) {
+    constexpr std::string_view text = "Abnormal program termination\r\n";
+    host_write(host_standard_error, text.data(), text.size());
+    host_exit(3);
+}
+} // namespace std
+
+// The memory functions that the compiler and the sources call, with the
+// string instructions of the 8086 (ES = DS, so ES:DI and DS:SI reach the
+// same bytes; DOS and the start-up code leave the direction flag clear).
+// The 16-bit forms use SI, DI and CX, which hold the whole of every offset
+// and count in the segment.  Written in assembly, as a loop written in C++
+// could be compiled into a call to the very function it defines.
+extern "C" {
+
+void* memcpy(void* to, const void* from, std::size_t size) {
+    void* d = to;
+    asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(size) : : "memory");
+    return to;
+}
+
+void* memmove(void* to, const void* from, std::size_t size) {
+    auto* d = static_cast<char*>(to);
+    auto* s = static_cast<const char*>(from);
+    if (d <= s || d >= s + size)
+        return memcpy(to, from, size);
+    // Overlapping with the source in front: copied from the last byte down.
+    d += size - 1;
+    s += size - 1;
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(size) : : "memory");
+    return to;
+}
+
+int memcmp(const void* a, const void* b, std::size_t size) {
+    if (size == 0)
+        return 0;
+    auto* p = static_cast<const unsigned char*>(a);
+    auto* q = static_cast<const unsigned char*>(b);
+    // Stops one byte behind the first that differs, or behind the end.
+    asm("repe cmpsb" : "+S"(p), "+D"(q), "+c"(size) : : "cc", "memory");
+    return p[-1] - q[-1];
+}
+
+void* memchr(const void* in, int value, std::size_t size) {
+    if (size == 0)
+        return nullptr;
+    auto* p = static_cast<const unsigned char*>(in);
+    bool found;
+    // Stops one byte behind the first match, or behind the end.
+    asm("repne scasb" : "+D"(p), "+c"(size), "=@ccz"(found) : "a"(value) : "memory");
+    return found ? const_cast<unsigned char*>(p - 1) : nullptr;
+}
+
+std::size_t strlen(const char* text) {
+    const char* p = text;
+    std::size_t left = 0xFFFF;
+    // Stops one byte behind the NUL.
+    asm("repne scasb" : "+D"(p), "+c"(left) : "a"(0) : "cc", "memory");
+    return static_cast<std::size_t>(p - text - 1);
+}
+
+} // extern "C"

@@ -1,0 +1,55 @@
+// Start-up of a DOS .COM program.  DOS loads the file at offset 0x100 of
+// one segment, sets CS = DS = ES = SS to it and jumps there; the PSP lies in
+// the first 0x100 bytes.  The code the compiler makes for -m16 uses the
+// whole of the 32-bit registers, ESP included, and calls with 32-bit return
+// addresses (calll / retl), so this does the same.
+    .code16
+    .section .start, "ax"
+    .globl dos_start
+dos_start:
+    cld
+    // PSP:0x02 is the segment just past the memory DOS gave the program.
+    // Code, data, .bss and stack must lie below it.
+    movw 0x02, %ax
+    movw %cs, %bx
+    subw %bx, %ax
+    cmpw $dos_paragraphs, %ax
+    jb no_memory
+
+    // The stack lies behind .bss; ESP as a whole, since the compiled code
+    // addresses the stack through it.
+    movl $dos_stack_top, %esp
+    movw $__bss_start, %di
+    movw $__bss_size, %cx
+    xorb %al, %al
+    rep stosb
+
+    // argv = dos_arguments(PSP:0x81, length at PSP:0x80, &argc)
+    subl $4, %esp
+    movl %esp, %eax
+    pushl %eax
+    movzbl 0x80, %eax
+    pushl %eax
+    pushl $0x81
+    calll dos_arguments
+    addl $12, %esp
+    popl %ecx
+    pushl %eax
+    pushl %ecx
+    calll main
+    // host_exit(main's status), by its C++ name
+    pushl %eax
+    calll _Z9host_exiti
+
+no_memory:
+    movw $0x4000, %ax
+    movw $2, %bx
+    movw $no_memory_text_end - no_memory_text, %cx
+    movw $no_memory_text, %dx
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+
+no_memory_text:
+    .ascii "Not enough memory\r\n"
+no_memory_text_end:
