@@ -146,7 +146,8 @@ bool print_echo(text_output& out, const entry_line& line) {
     }
     // ECHO ON and ECHO OFF would switch the echo instead of showing the
     // name; behind a dot, ECHO shows any text.
-    bool switches_echo = !file.dotted && (same_letters(file.name, "ON") || same_letters(file.name, "OFF"));
+    bool switches_echo =
+        !file.dotted && (same_letters(file.name, "ON") || same_letters(file.name, "OFF"));
     put_text(out, switches_echo ? "ECHO." : "ECHO ");
     put_file_name(out, file);
     put_text(out, "\n");
