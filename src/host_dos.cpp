@@ -16,6 +16,18 @@ namespace {
 // Attribute bit of a directory, from INT 21h AX=4300h.
 constexpr unsigned directory_attribute = 0x10;
 
+// INT 21h with AX, BX, CX and DX in, AX out; false, with the error code in
+// AX, where DOS sets the carry flag.
+bool dos_call(unsigned& ax, unsigned bx, unsigned cx, const void* dx) {
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(bx), "c"(cx), "d"(dx)
+                 : "memory");
+    ax &= 0xFFFF;
+    return !failed;
+}
+
 // Looks up the attributes of path; false if DOS cannot.
 bool get_attributes(const char* path, unsigned& attributes) {
     unsigned ax = 0x4300;
@@ -33,10 +45,7 @@ bool get_attributes(const char* path, unsigned& attributes) {
 
 host_error host_open_for_reading(const char* path, host_file& file) {
     unsigned ax = 0x3D00;   // open, read only
-    bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "d"(path) : "memory");
-    ax &= 0xFFFF;
-    if (!failed) {
+    if (dos_call(ax, 0, 0, path)) {
         file = static_cast<host_file>(ax);
         return 0;
     }
@@ -51,13 +60,7 @@ host_error host_open_for_reading(const char* path, host_file& file) {
 
 host_error host_read(host_file file, char* into, std::size_t room, std::size_t& got) {
     unsigned ax = 0x3F00;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(file), "c"(room), "d"(into)
-                 : "memory");
-    ax &= 0xFFFF;
-    if (failed)
+    if (!dos_call(ax, static_cast<unsigned>(file), room, into))
         return static_cast<host_error>(ax);
     got = ax;
     return 0;
@@ -68,13 +71,7 @@ host_error host_write(host_file file, const char* data, std::size_t size) {
     if (size == 0)
         return 0;
     unsigned ax = 0x4000;
-    bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(file), "c"(size), "d"(data)
-                 : "memory");
-    ax &= 0xFFFF;
-    if (failed)
+    if (!dos_call(ax, static_cast<unsigned>(file), size, data))
         return static_cast<host_error>(ax);
     // Fewer bytes than asked means the disk is full.  Asking again would
     // only squeeze out a byte or none at a time.
