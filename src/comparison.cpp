@@ -51,6 +51,11 @@ file_name file_name_of(const entry_key& columns_of_line) {
             dotted ? columns.substr(extension_column, extension_end - extension_column) : "", dotted};
 }
 
+// The extension without the blanks that fill its field.
+std::string_view extension_text(const file_name& file) {
+    return file.extension.substr(0, file.extension.find_last_not_of(' ') + 1);
+}
+
 bool same_letters(std::string_view a, std::string_view b) {
     auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -76,7 +81,7 @@ bool can_be_named(const file_name& file) {
     auto allowed = [&](char c) {
         return static_cast<unsigned char>(c) >= ' ' && forbidden.find(c) == std::string_view::npos;
     };
-    std::string_view extension = file.extension.substr(0, file.extension.find_last_not_of(' ') + 1);
+    std::string_view extension = extension_text(file);
     return std::all_of(file.name.begin(), file.name.end(), allowed) &&
            std::all_of(extension.begin(), extension.end(), allowed) &&
            extension.find(' ') == std::string_view::npos && !is_device(file.name);
@@ -112,7 +117,7 @@ void report_left_out(text_output& out, std::string_view command, const file_name
     std::for_each(file.name.begin(), file.name.end(), show);
     if (file.dotted)
         show('.');
-    std::string_view extension = file.extension.substr(0, file.extension.find_last_not_of(' ') + 1);
+    std::string_view extension = extension_text(file);
     std::for_each(extension.begin(), extension.end(), show);
 
     flush_text(out);
