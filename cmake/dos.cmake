@@ -19,11 +19,6 @@ function(add_dos_program target name)
         LINK_DEPENDS ${GORBELAT_DOS_LINKER_SCRIPT})
 endfunction()
 
-add_dos_program(run_cases RUNCASES tests/dos/run_cases.cpp)
+add_dos_program(run_cases RUNCASES tests/dos/run_cases.cpp src/text_stream.cpp src/host_streams.cpp)
 
-add_dos_program(gorbelat_dos GORBELAT
-    src/driver.cpp
-    src/listing_reader.cpp
-    src/comparison.cpp
-    src/text_stream.cpp
-    src/program_io.cpp)
+add_dos_program(gorbelat_dos GORBELAT src/driver.cpp ${GORBELAT_PROGRAM_SOURCES})

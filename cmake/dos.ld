@@ -9,6 +9,9 @@ ENTRY(dos_start)
  * (g++ -fstack-usage). */
 dos_stack_size = 4096;
 
+/* The command tail in the PSP, which DOS puts in front of the image. */
+dos_command_tail = 0x80;
+
 SECTIONS
 {
     . = 0x100;

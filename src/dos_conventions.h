@@ -27,8 +27,8 @@ inline constexpr std::size_t command_tail_room = 127;
 // null pointer.  Every argument is at least one byte with a separator behind
 // it, so a full tail holds at most 64.
 struct command_arguments {
-    std::array<char, command_tail_room + 1> text;
     std::array<char*, 1 + (command_tail_room + 1) / 2 + 1> values;
+    std::array<char, command_tail_room + 1> text;
     int count;
 };
 

@@ -2,10 +2,11 @@
 // writes a batch file that copies what was added or changed to another drive
 // and names what has gone.
 
+#include "batch.h"
 #include "comparison.h"
 #include "host.h"
+#include "host_streams.h"
 #include "listing_reader.h"
-#include "program_io.h"
 #include "text_stream.h"
 
 #include <array>
@@ -21,52 +22,96 @@ constexpr std::string_view usage =
     "\n"
     "Sorted directory listings may be generated via DIR | SORT >GLOP\n";
 
-// A line of 79 characters and its CR LF must fit in a read block.
+// The reader keeps 79 characters of a line and looks at the byte behind
+// them, which tells whether a CR among them ends the line.
 static_assert(host_read_block_size >= entry_line_size);
 
 // Zero-filled, so that they take no room in the program file.
 std::array<char, host_read_block_size> olist_block{};
 std::array<char, host_read_block_size> nlist_block{};
 std::array<char, host_output_buffer_size> output_buffer{};
+// Room for every message the program writes, so that each goes out whole.
+std::array<char, 256> message_buffer{};
 
-text_input olist_stream;
-text_input nlist_stream;
-listing_file olist_file;
-listing_file nlist_file;
-
-[[noreturn]] void print_usage() {
-    put_text(standard_output, usage);
-    flush_text(standard_output);
-    host_exit(1);
+// "what: why" and a newline, written at once.
+void report(text_output& messages, std::string_view what, host_error error) {
+    put_text(messages, what);
+    put_text(messages, ": ");
+    put_text(messages, host_error_text(error));
+    put_text(messages, "\n");
+    flush_text(messages);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    start_standard_output(output_buffer.data(), output_buffer.size());
-    if (argc != 4)
-        print_usage();
-    const char* olist = argv[1];
-    const char* nlist = argv[2];
-    const char* drive = argv[3];
+    host_file output_file = host_standard_output;
+    host_file error_file = host_standard_error;
+    text_output standard_output;
+    text_output standard_error;
+    open_text_output(standard_output, host_file_sink(output_file), output_buffer.data(), output_buffer.size());
+    open_text_output(standard_error, host_file_sink(error_file), message_buffer.data(), message_buffer.size());
 
-    open_listing(olist_stream, olist_file, olist, "gorbelat: Unable to open \"old\" directory file",
-                 "gorbelat: Unable to read \"old\" directory file", olist_block.data(), olist_block.size());
-    open_listing(nlist_stream, nlist_file, nlist, "gorbelat: Unable to open \"new\" directory file",
-                 "gorbelat: Unable to read \"new\" directory file", nlist_block.data(), nlist_block.size());
-    make_name_key(olist_key, olist);
-    make_name_key(nlist_key, nlist);
+    if (argc != 4) {
+        // Redirected into a batch file, the usage would be run as commands.
+        text_output& shown_to = host_is_terminal(output_file) ? standard_output : standard_error;
+        put_text(shown_to, usage);
+        flush_text(shown_to);
+        return 1;
+    }
+    const char* olist_name = argv[1];
+    const char* nlist_name = argv[2];
 
-    entry_line old_line;
-    entry_line new_line;
-    change_counts counts = compare_listings(olist_stream, nlist_stream, old_line, new_line,
-                                            drive, standard_output);
+    host_file olist_file;
+    host_file nlist_file;
+    if (host_error error = host_open_for_reading(olist_name, olist_file)) {
+        report(standard_error, "gorbelat: Unable to open \"old\" directory file", error);
+        return 1;
+    }
+    if (host_error error = host_open_for_reading(nlist_name, nlist_file)) {
+        report(standard_error, "gorbelat: Unable to open \"new\" directory file", error);
+        return 1;
+    }
+    const entry_key olist_entry = own_entry_key(olist_name);
+    const entry_key nlist_entry = own_entry_key(nlist_name);
+    text_input text;
+    listing olist;
+    listing nlist;
+    open_text_input(text, host_file_source(olist_file), olist_block.data(), olist_block.size());
+    open_listing(olist, text, olist_entry, nlist_entry);
+    open_text_input(text, host_file_source(nlist_file), nlist_block.data(), nlist_block.size());
+    open_listing(nlist, text, olist_entry, nlist_entry);
 
-    // The summary follows every command, also where both share one stream.
+    batch out{standard_output, standard_error, argv[3]};
+    change_counts counts = compare_listings(olist, nlist, out);
+
+    // What was written before a failure is kept; the summary follows every
+    // command, also where both share one stream.
     flush_text(standard_output);
-    if (standard_output.error != 0)
-        fail("gorbelat: Unable to write output", standard_output.error);
-    put_summary(counts.added, counts.deleted, counts.changed);
-    // The batch file is complete but for the entries named on standard error.
+    if (olist.text.error != 0) {
+        report(standard_error, "gorbelat: Unable to read \"old\" directory file", olist.text.error);
+        return 1;
+    }
+    if (nlist.text.error != 0) {
+        report(standard_error, "gorbelat: Unable to read \"new\" directory file", nlist.text.error);
+        return 1;
+    }
+    if (standard_output.error != 0) {
+        report(standard_error, "gorbelat: Unable to write output", standard_output.error);
+        return 1;
+    }
+    put_text(standard_error, "gorbelat:  ");
+    put_decimal(standard_error, counts.added);
+    put_text(standard_error, " added, ");
+    put_decimal(standard_error, counts.deleted);
+    put_text(standard_error, " deleted, ");
+    put_decimal(standard_error, counts.changed);
+    put_text(standard_error, " changed");
+    flush_text(standard_error);
+
+    // Status 3: the batch file may hold commands it should not, and miss
+    // some it should; status 2: it lacks the entries named in the notes.
+    if ((olist.faults | nlist.faults) != 0)
+        return 3;
     return counts.left_out > 0 ? 2 : 0;
 }

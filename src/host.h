@@ -1,6 +1,7 @@
 // What gorbelat needs of the system it runs on, and nothing more: open a
-// file for reading, read it, write, end the process, and say what an error
-// was.  Each host has one implementation of it: host_posix.cpp, host_dos.cpp.
+// file for reading, read it, write, tell a terminal from a file, and say
+// what an error was.  Each host has one implementation of it:
+// host_posix.cpp, host_dos.cpp.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@ using host_file = int;
 // An error, as the host numbers it; 0 is none.
 using host_error = int;
 
+inline constexpr host_file host_standard_input = 0;
 inline constexpr host_file host_standard_output = 1;
 inline constexpr host_file host_standard_error = 2;
 
@@ -37,9 +39,11 @@ host_error host_read(host_file file, char* into, std::size_t room, std::size_t& 
 // no more (a full disk) fails as one with no space left.
 host_error host_write(host_file file, const char* data, std::size_t size);
 
-[[noreturn]] void host_exit(int status);
+// Whether file is a terminal (on DOS: the console), where a person reads
+// what is written rather than a batch file that will be run.
+bool host_is_terminal(host_file file);
 
-// Words for an error: "No such file or directory", "Permission denied" and
-// "Too many open files" for the errors that opening a listing meets, the
-// same on every host; the host's own words for the rest.
+// Words for an error: "No such file or directory", "Permission denied",
+// "Too many open files" and "No space left on device", the same on every
+// host; the host's own words for the rest.
 std::string_view host_error_text(host_error error);

@@ -8,25 +8,20 @@
 // fits the 16-bit registers that INT 21h takes (the upper halves of the
 // 32-bit registers the compiler uses are zero).
 
+#include "dos_call.h"
 #include "dos_conventions.h"
 #include "host.h"
+
+#include <cstddef>
 
 namespace {
 
 // Attribute bit of a directory, from INT 21h AX=4300h.
 constexpr unsigned directory_attribute = 0x10;
-
-// INT 21h with AX, BX, CX and DX in, AX out; false, with the error code in
-// AX, where DOS sets the carry flag.
-bool dos_call(unsigned& ax, unsigned bx, unsigned cx, const void* dx) {
-    bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(bx), "c"(cx), "d"(dx)
-                 : "memory");
-    ax &= 0xFFFF;
-    return !failed;
-}
+// Device information bits, from INT 21h AX=4400h.
+constexpr unsigned device_bit = 0x80;
+constexpr unsigned console_output_bit = 0x02;
+constexpr unsigned console_input_bit = 0x01;
 
 // Looks up the attributes of path; false if DOS cannot.
 bool get_attributes(const char* path, unsigned& attributes) {
@@ -80,35 +75,31 @@ host_error host_write(host_file file, const char* data, std::size_t size) {
     return 0;
 }
 
-void host_exit(int status) {
-    asm volatile("int $0x21" : : "a"(0x4C00 | (status & 0xFF)));
-    __builtin_unreachable();
+bool host_is_terminal(host_file file) {
+    unsigned ax = 0x4400;
+    unsigned information = 0;
+    return dos_call(ax, static_cast<unsigned>(file), 0, information) && (information & device_bit) != 0 &&
+           (information & (console_output_bit | console_input_bit)) != 0;
 }
 
 std::string_view host_error_text(host_error error) {
     return dos_error_text(error);
 }
 
-// The arguments for main, from the command tail that host_dos_start.S
-// finds in the PSP.
-extern "C" char** dos_arguments(const char* tail, std::size_t length, int* count) {
-    static command_arguments arguments;
-    split_command_tail({tail, length}, arguments);
-    *count = arguments.count;
-    return arguments.values.data();
-}
+// The PSP's command tail: its length at 0x80, its text from 0x81 (cmake/dos.ld).
+extern "C" const unsigned char dos_command_tail[1 + command_tail_room];
 
-// std::string_view::substr calls this for a position past the end, which no
-// caller here passes.  With no exceptions to throw, the run ends, as
-// std::terminate would end it on the host, with the status that DOS C
-// libraries give an abort.
-namespace std {
-void __throw_out_of_range_fmt(const char*, ...) {
-    constexpr std::string_view text = "Abnormal program termination\r\n";
-    host_write(host_standard_error, text.data(), text.size());
-    host_exit(3);
+// main's arguments, as host_dos_start.S hands them over.
+extern "C" command_arguments dos_arguments;
+constinit command_arguments dos_arguments{};
+static_assert(offsetof(command_arguments, values) == 0, "host_dos_start.S passes the arguments' address as argv");
+
+// Called by host_dos_start.S before main: the command tail as arguments.
+// Returns their count.
+extern "C" int dos_split_arguments() {
+    split_command_tail({reinterpret_cast<const char*>(dos_command_tail + 1), dos_command_tail[0]}, dos_arguments);
+    return dos_arguments.count;
 }
-} // namespace std
 
 // The memory functions that the compiler and the sources call, with the
 // string instructions of the 8086 (ES = DS, so ES:DI and DS:SI reach the

@@ -24,22 +24,14 @@ dos_start:
     xorb %al, %al
     rep stosb
 
-    // argv = dos_arguments(PSP:0x81, length at PSP:0x80, &argc)
-    subl $4, %esp
-    movl %esp, %eax
+    // main(dos_split_arguments(), dos_arguments.values), whose status
+    // ends the program; host_dos.cpp asserts that the values come first.
+    calll dos_split_arguments
+    pushl $dos_arguments
     pushl %eax
-    movzbl 0x80, %eax
-    pushl %eax
-    pushl $0x81
-    calll dos_arguments
-    addl $12, %esp
-    popl %ecx
-    pushl %eax
-    pushl %ecx
     calll main
-    // host_exit(main's status), by its C++ name
-    pushl %eax
-    calll _Z9host_exiti
+    movb $0x4C, %ah
+    int $0x21
 
 no_memory:
     movw $0x4000, %ax

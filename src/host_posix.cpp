@@ -3,7 +3,6 @@
 #include "host.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -58,17 +57,32 @@ host_error host_write(host_file file, const char* data, std::size_t size) {
     return 0;
 }
 
-void host_exit(int status) {
-    std::exit(status);
+bool host_is_terminal(host_file file) {
+    return isatty(file) == 1;
 }
 
+namespace {
+
+// The words that every host gives for these, whatever its C library says.
+// A path through a file is one that does not exist, as DOS sees it.
+struct error_words {
+    int error;
+    std::string_view text;
+};
+constexpr error_words fixed_words[] = {
+    {ENOENT, "No such file or directory"},
+    {ENOTDIR, "No such file or directory"},
+    {EACCES, "Permission denied"},
+    {EMFILE, "Too many open files"},
+    {ENOSPC, "No space left on device"},
+};
+
+} // namespace
+
 std::string_view host_error_text(host_error error) {
-    // Fixed for these, so that every C library gives the same words.
-    switch (error) {
-    case ENOENT: return "No such file or directory";
-    case EACCES: return "Permission denied";
-    case EMFILE: return "Too many open files";
-    }
+    for (const error_words& words : fixed_words)
+        if (words.error == error)
+            return words.text;
     const char* text = std::strerror(error);
     return text ? text : "Unknown error";
 }

@@ -1,58 +1,77 @@
 // The entries of a sorted DOS directory listing, one at a time.
 //
-// A listing is DIR's output piped through SORT: besides one line for each
-// file it holds header lines, a closing count, empty lines, the "." and ".."
-// entries and often the entries of the listing files themselves.  The reader
-// passes over all of these and hands out the rest.
+// A listing is DIR's output sorted: besides one line for each file it holds
+// header lines, a closing count, empty lines, the "." and ".." entries and
+// often the entries of the listing files themselves.  The reader passes
+// over all of these, hands out the rest, and checks as it goes that the
+// listing is one that can be compared.
 #pragma once
 
 #include "text_stream.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+// An entry line holds the first 79 characters of a line, its newline among
+// them if it fits, and a NUL.
 constexpr std::size_t entry_line_size = 80;
 constexpr std::size_t key_size = 12;
+
+// No DIR writes a longer line, nor a lone CR in what an entry line leaves out.
+constexpr std::size_t longest_dir_line = 1024;
 
 // Columns 0 to 11 of an entry line: name field, blank, extension field.
 using entry_key = std::array<char, key_size>;
 
-// One line of a listing: at most 79 characters, newline included, then a NUL.
 struct entry_line {
     std::array<char, entry_line_size> text;
     std::size_t length;
+    entry_key key;
 };
 
-// The keys of the two listing files' own names, whose entries are passed
-// over in both listings.  Filled once, before the first entry is read.
-extern entry_key olist_key;
-extern entry_key nlist_key;
-
-// Fills key from a listing file's name as DIR would show that file: the part
-// in front of the first dot from column 0, the rest from column 9, in upper
-// case.  A name with a drive or a path ("/" or ":") gives a key of blanks,
-// which matches no entry.
-void make_name_key(entry_key& key, std::string_view file_name);
-
-// Reads the next entry of listing into line.  Returns false, and leaves line
-// alone, once the listing has no entries left; every later call does the same.
-bool next_entry(text_input& listing, entry_line& line);
-
-// The key of an entry line.  Columns at or behind the end of the line's text
-// (its newline, or where it stops) read as blanks, so a short line never
-// shows bytes of one read earlier.
-inline entry_key key_of(const entry_line& line) {
-    entry_key key;
-    std::size_t text_length = line.length;
-    if (text_length > 0 && line.text[text_length - 1] == '\n')
-        --text_length;
-    if (text_length >= key_size) {
-        std::copy_n(line.text.begin(), key_size, key.begin());
-    } else {
-        key.fill(' ');
-        std::copy_n(line.text.begin(), text_length, key.begin());
-    }
-    return key;
+constexpr char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
+
+// The key of an entry that a listing file has as DIR shows it, from the name
+// it was given by: DOS cuts the part in front of the first dot to 8
+// characters and the part behind it to 3, and upper-cases them.  A name with
+// a drive or a path ("/", "\" or ":") gives 12 blanks, which match no entry.
+entry_key own_entry_key(std::string_view file_name);
+
+// The key of a line: its first 12 characters, the columns behind its end
+// read as blanks.
+entry_key key_of(std::string_view characters);
+
+// What can be wrong with a listing as a whole.
+enum listing_fault : unsigned {
+    listing_unsorted = 1,   // an entry that does not sort behind the one before it
+    listing_odd_lines = 2,  // a line that no DIR writes
+};
+
+// A listing being read: its text, the keys of both listing files' own
+// entries, and what the order check knows.
+struct listing {
+    text_input text;
+    entry_key olist_entry;
+    entry_key nlist_entry;
+    entry_key last_key;            // of the last entry read, once one is
+    bool any_entry;
+    unsigned faults;               // listing_fault bits found so far
+    entry_key unsorted_entry;      // the first entry out of order,
+    entry_key unsorted_after;      // and the entry in front of it
+};
+
+void open_listing(listing& l, const text_input& text, const entry_key& olist_entry,
+                  const entry_key& nlist_entry);
+
+// Reads the next entry of l into line.  Returns false, and leaves line
+// alone, once the listing has no entries left or a read has failed.
+bool next_entry(listing& l, entry_line& line);
+
+// Passes over the lines at the fronts of a and b that both hold alike, as
+// far as both have them in memory: checked as next_entry checks them, they
+// are equal entries or lines both pass over, and the walk writes nothing
+// for them.
+void skip_common_lines(listing& a, listing& b);

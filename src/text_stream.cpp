@@ -1,6 +1,7 @@
 #include "text_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -27,34 +28,11 @@ void refill(text_input& in, std::size_t wanted) {
     in.next = in.block;
     in.end = in.block + left;
     while (!in.source_done && left <= wanted) {
-        std::size_t n = in.source.read(in.source.state, in.block + left, in.block_size - left);
-        in.source_done = n == 0 || cut_at_ctrl_z(in, n);
+        std::size_t got = 0;
+        in.error = in.source.read(in.source.state, in.block + left, in.block_size - left, got);
+        in.source_done = in.error != 0 || got == 0 || cut_at_ctrl_z(in, got);
         left = unread(in);
     }
-}
-
-void advance(text_input& in, std::size_t n) {
-    in.next += n;
-    in.consumed += n;
-}
-
-// Where the text in [from, to) ends its last line: behind its last newline,
-// or 0 if it holds none.  Lines are mostly short, so the newline is looked
-// for backwards over one line's room first; only a long line makes it
-// search the rest, forwards and in bulk.
-std::size_t behind_last_newline(const char* text, std::size_t from, std::size_t to, std::size_t room) {
-    const std::size_t near = to - std::min(to - from, room + 1);
-    for (std::size_t at = to; at > near; --at)
-        if (text[at - 1] == '\n')
-            return at;
-    std::size_t behind = 0;
-    for (std::size_t at = from; at < near;) {
-        auto* nl = static_cast<const char*>(std::memchr(text + at, '\n', near - at));
-        if (!nl)
-            break;
-        behind = at = static_cast<std::size_t>(nl - text) + 1;
-    }
-    return behind;
 }
 
 void put_bytes(text_output& out, const char* data, std::size_t size) {
@@ -72,81 +50,76 @@ void put_bytes(text_output& out, const char* data, std::size_t size) {
 } // namespace
 
 void open_text_input(text_input& in, byte_source source, char* block, std::size_t block_size) {
-    in = {source, block, block_size, block, block, false, 0};
+    in = {source, block, block, block, block_size, false, 0};
 }
 
 void open_text_memory(text_input& in, std::string_view text) {
-    // Nothing is ever read into the block: the text is all there.
-    char* text_start = const_cast<char*>(text.data());
-    in = {{}, text_start, text.size(), text_start, text_start, true, 0};
+    // No source: the text is all there, and the block is never needed.
+    in = {{}, text.data(), text.data(), nullptr, 0, true, 0};
     cut_at_ctrl_z(in, text.size());
 }
 
-std::size_t read_text_line(text_input& in, char* line, std::size_t size) {
-    const std::size_t room = size - 1;
-    // A line of room characters may end in CR LF: one raw byte more.
-    if (unread(in) <= room && !in.source_done)
-        refill(in, room);
-    std::size_t window = std::min(unread(in), room + 1);
-    if (window == 0)
-        return 0;
-
-    const char* start = in.next;
-    auto* nl = static_cast<const char*>(std::memchr(start, '\n', window));
-    std::size_t length;
-    if (nl && nl > start && nl[-1] == '\r') {
-        length = static_cast<std::size_t>(nl - start);
-        std::memcpy(line, start, length - 1);
-        line[length - 1] = '\n';
-        advance(in, length + 1);
-    } else {
-        length = nl && static_cast<std::size_t>(nl - start) < room
-                     ? static_cast<std::size_t>(nl - start) + 1
-                     : std::min(window, room);
-        std::memcpy(line, start, length);
-        advance(in, length);
+std::size_t scan_line(const char* raw, std::size_t size, bool last, std::size_t kept, line_scan& scan) {
+    auto* lf = static_cast<const char*>(std::memchr(raw, '\n', size));
+    std::size_t taken = lf ? static_cast<std::size_t>(lf - raw) + 1 : size;
+    std::size_t characters = lf ? taken - 1 : taken;
+    if (characters > 0 && raw[characters - 1] == '\r') {
+        if (lf) {
+            --characters;   // the CR of its CR LF
+        } else if (!last) {
+            // Held back, so that a CR LF is never seen in two pieces.
+            --characters;
+            --taken;
+        }
     }
-    line[length] = '\0';
-    return length;
+    if (!scan.lone_cr_behind) {
+        std::size_t from = scan.characters < kept ? kept - scan.characters : 0;
+        scan.lone_cr_behind = from < characters && std::memchr(raw + from, '\r', characters - from);
+    }
+    scan.characters += characters;
+    scan.ended = lf != nullptr;
+    return taken;
 }
 
-// Why skipping changes nothing that is read: where a line ends depends only
-// on its own bytes up to there, and on at most one byte behind its room
-// (to see a CR LF).  So from two fronts that hold the same bytes, both
-// inputs read the same lines for as long as those bytes decide them, and
-// resume at the same place behind them.  That holds up to and including a
-// newline, which always ends a line (a long line is cut in front of it or
-// at it, never across it); and behind the last newline, for every piece of
-// size - 1 bytes that is cut from a long line while the byte behind the
-// piece is still among the bytes alike.
-//
-// The bytes compared last time and found alike, but not skipped, are not
-// compared again: both inputs have since consumed the same number of bytes
-// from their fronts (or the knowledge is dropped), so the rest of that
-// stretch is still alike and still has no newline.  Each byte is compared
-// and searched once, however long its line.
-void skip_common_lines(text_input& a, text_input& b, common_text& known, std::size_t size) {
-    std::size_t a_moved = a.consumed - known.a_consumed;
-    std::size_t b_moved = b.consumed - known.b_consumed;
-    const std::size_t alike = a_moved == b_moved && a_moved <= known.alike ? known.alike - a_moved : 0;
-
-    const std::size_t n = std::min(unread(a), unread(b));
-    constexpr std::size_t chunk = 64;
-    std::size_t same = alike;
-    while (same + chunk <= n && std::memcmp(a.next + same, b.next + same, chunk) == 0)
-        same += chunk;
-    while (same < n && a.next[same] == b.next[same])
-        ++same;
-
-    // Behind the last newline among the bytes alike; then the whole pieces
-    // of a long line that the bytes alike decide.
+text_line read_text_line(text_input& in, char* line, std::size_t size) {
     const std::size_t room = size - 1;
-    std::size_t skipped = behind_last_newline(a.next, alike, same, room);
-    if (same - skipped > room)
-        skipped += (same - skipped - 1) / room * room;
-    advance(a, skipped);
-    advance(b, skipped);
-    known = {a.consumed, b.consumed, same - skipped};
+    // The line's first room characters, and the LF behind a CR among them.
+    if (unread(in) <= room && !in.source_done)
+        refill(in, room);
+    if (in.error != 0 || unread(in) == 0)
+        return {0, 0, false};
+
+    line_scan scan;
+    std::size_t taken = scan_line(in.next, unread(in), in.source_done, room, scan);
+    std::size_t length = std::min(scan.characters, room);
+    std::memcpy(line, in.next, length);
+    if (scan.ended && length < room)
+        line[length++] = '\n';
+    line[length] = '\0';
+    in.next += taken;
+
+    // The rest of a line too long to keep, however many blocks it fills.
+    while (!scan.ended && !(in.source_done && unread(in) == 0)) {
+        refill(in, unread(in));
+        if (in.error != 0)
+            return {0, 0, false};
+        in.next += scan_line(in.next, unread(in), in.source_done, room, scan);
+    }
+    return {length, scan.characters, scan.lone_cr_behind};
+}
+
+bool skip_common_line(text_input& a, text_input& b, std::size_t size, common_line& line) {
+    if (a.error != 0 || b.error != 0)
+        return false;
+    line_scan scan;
+    // A line whose LF both inputs hold is decided by bytes both hold.
+    std::size_t taken = scan_line(a.next, std::min(unread(a), unread(b)), false, size - 1, scan);
+    if (!scan.ended || std::memcmp(a.next, b.next, taken) != 0)
+        return false;
+    line = {{a.next, scan.characters}, scan.lone_cr_behind};
+    a.next += taken;
+    b.next += taken;
+    return true;
 }
 
 void open_text_output(text_output& out, byte_sink sink, char* buffer, std::size_t buffer_size) {
@@ -160,6 +133,16 @@ void put_text(text_output& out, std::string_view text) {
         text.remove_prefix(nl + 1);
     }
     put_bytes(out, text.data(), text.size());
+}
+
+void put_decimal(text_output& out, unsigned long number) {
+    std::array<char, 24> digits;
+    std::size_t at = digits.size();
+    do {
+        digits[--at] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    put_bytes(out, digits.data() + at, digits.size() - at);
 }
 
 void flush_text(text_output& out) {

@@ -4,17 +4,18 @@
 // text, and the first Ctrl-Z ends the text.  Writing: every newline goes out
 // as CR LF.  The bytes come from a source and go to a sink that the caller
 // supplies, into storage that the caller hands over: nothing here calls the
-// system.
+// system.  A failure of either is kept in the stream for the caller to
+// report: nothing here ends the process.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 // Where an input's bytes come from.  read puts at most room bytes at into
-// and returns how many it put there: 0 once the source has no more.  A
-// source that fails reports the failure itself and does not return.
+// and sets got to how many it put there: 0 once the source has no more.
+// It returns the error that stopped it, or 0.
 struct byte_source {
-    std::size_t (*read)(void* state, char* into, std::size_t room);
+    int (*read)(void* state, char* into, std::size_t room, std::size_t& got);
     void* state;
 };
 
@@ -22,40 +23,60 @@ struct byte_source {
 // out; end never lies behind the first Ctrl-Z.
 struct text_input {
     byte_source source;
-    char* block;
-    std::size_t block_size;
     const char* next;
     const char* end;
-    bool source_done;        // nothing more will come from source
-    std::size_t consumed;    // bytes handed out or skipped since the start
+    char* block;              // null for text read in place
+    std::size_t block_size;
+    bool source_done;         // nothing more will come from source
+    int error;                // the read that failed, or 0
 };
 
-// Reads from source through block.  read_text_line needs the block to hold
-// a whole line and its CR LF: block_size at least that line size.
+// Reads from source through block.
 void open_text_input(text_input& in, byte_source source, char* block, std::size_t block_size);
 
 // Reads text that lies whole in memory, in place.
 void open_text_memory(text_input& in, std::string_view text);
 
-// Reads the next line, newline included, but at most size - 1 characters of
-// it (the rest comes as the next line), and stores it with a NUL behind it.
-// Returns its length; 0 once the text is exhausted.
-std::size_t read_text_line(text_input& in, char* line, std::size_t size);
-
-// What skip_common_lines knows of two inputs between its calls: from where
-// each had consumed, the next `alike` bytes of both are the same and hold no
-// newline.  Starts all zero.
-struct common_text {
-    std::size_t a_consumed;
-    std::size_t b_consumed;
-    std::size_t alike;
+// What a line is made of, as its end is looked for.
+struct line_scan {
+    std::size_t characters = 0;     // so far, its line end not counted
+    bool ended = false;             // its LF has been found
+    bool lone_cr_behind = false;    // a CR that ends no line, behind the first `kept` characters
 };
 
-// Advances a and b past the lines at their fronts that both hold byte for
-// byte, as far as both have text in memory, as read_text_line cuts them
-// with this size.  Whatever either would read from there on is unchanged
-// (see text_stream.cpp).
-void skip_common_lines(text_input& a, text_input& b, common_text& known, std::size_t size);
+// The one rule for where a line ends, for a line that may lie in pieces:
+// scans raw bytes at the front of a line's rest, of which `scan` tells what
+// came before, and returns how many of them belong to the line: up to and
+// including its LF, or all of them if none is there.  A CR as the last of
+// them is left for the next piece, which tells whether an LF follows it,
+// unless `last` says that no byte follows.  `kept` is the number of
+// characters a reader keeps of the line.
+std::size_t scan_line(const char* raw, std::size_t size, bool last, std::size_t kept, line_scan& scan);
+
+// A line as read_text_line hands it out.
+struct text_line {
+    std::size_t length;        // characters stored; 0 at the end of the text
+    std::size_t characters;    // of the whole line, its line end not counted
+    bool lone_cr_behind;       // see line_scan
+};
+
+// Reads the next line and stores its first size - 1 characters, newline
+// included if it fits, then a NUL; the rest of the line, up to and
+// including its newline, is passed over.  Nothing is handed out once a read
+// of the source has failed.  The block must hold size bytes.
+text_line read_text_line(text_input& in, char* line, std::size_t size);
+
+// A line that two inputs hold alike at their fronts.
+struct common_line {
+    std::string_view characters;   // its line end not included
+    bool lone_cr_behind;           // as read_text_line's, for lines cut to size - 1
+};
+
+// Whether the line at the front of a is the same, byte for byte and up to
+// its LF, as the one at the front of b, as far as both have text in memory.
+// If so, it is passed over in both and described in `line`: reading it with
+// read_text_line would have handed out the same text from either.
+bool skip_common_line(text_input& a, text_input& b, std::size_t size, common_line& line);
 
 // Where an output's bytes go.  write takes all size bytes, or returns the
 // error that stopped it (0 for none).
@@ -77,4 +98,5 @@ struct text_output {
 
 void open_text_output(text_output& out, byte_sink sink, char* buffer, std::size_t buffer_size);
 void put_text(text_output& out, std::string_view text);
+void put_decimal(text_output& out, unsigned long number);
 void flush_text(text_output& out);

@@ -11,8 +11,11 @@
 // cannot be run, a message on RUNCASES's own standard output says why, and
 // it ends with status 1.
 
+#include "dos_call.h"
 #include "dos_conventions.h"
 #include "host.h"
+#include "host_streams.h"
+#include "text_stream.h"
 
 #include <cstdint>
 #include <string_view>
@@ -45,18 +48,7 @@ void say(std::string_view text) {
         say(host_error_text(error));
     }
     say("\r\n");
-    host_exit(1);
-}
-
-// INT 21h with AX, BX, CX and DX in, AX out; the carry flag set on failure.
-bool dos_call(unsigned& ax, unsigned bx, unsigned cx, const void* dx) {
-    bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "b"(bx), "c"(cx), "d"(dx)
-                 : "memory");
-    ax &= 0xFFFF;
-    return !failed;
+    dos_exit(1);
 }
 
 host_error create_file(const char* path, host_file& file) {
@@ -168,19 +160,18 @@ int run(const char* program, std::string_view tail) {
 }
 
 void write_code(const char* path, int code) {
-    char digits[8];
-    std::size_t n = sizeof digits;
-    unsigned value = static_cast<unsigned>(code < 0 ? -code : code);
-    do {
-        digits[--n] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    if (code < 0)
-        digits[--n] = '-';
     host_file file = -1;   // set where error is 0
     host_error error = create_file(path, file);
-    if (error == 0)
-        error = host_write(file, digits + n, sizeof digits - n);
+    if (error == 0) {
+        char buffer[8];
+        text_output out;
+        open_text_output(out, host_file_sink(file), buffer, sizeof buffer);
+        if (code < 0)
+            put_text(out, "-");
+        put_decimal(out, static_cast<unsigned long>(code < 0 ? -code : code));
+        flush_text(out);
+        error = out.error;
+    }
     if (error == 0)
         error = close_file(file);
     if (error != 0)
