@@ -1,0 +1,75 @@
+// Sorts the lines of a DOS text byte by byte, as unsigned values, a line
+// that is a prefix of another first, and writes them with CR LF line ends
+// and no Ctrl-Z.  The lines are those that read_text_line hands out: CR LF
+// or LF ends a line, the first Ctrl-Z ends the text, a last line without a
+// line end counts.  Equal lines are all kept.
+//
+// What does not fit in memory is sorted in runs, kept in a run store that
+// the caller supplies, and merged, a few runs at a time.  Nothing here calls
+// the system: the input, the output and the runs are sources and sinks, and
+// the memory is the caller's.  A failure is returned, with every run removed.
+#pragma once
+
+#include "text_stream.h"
+
+#include <cstddef>
+
+// The longest line sorted; a longer one is a failure.
+inline constexpr std::size_t longest_sorted_line = 1024;
+
+// Where the runs are kept, each under a number the store gives it.  Every
+// function returns the error that stopped it, or 0.
+struct run_store {
+    // Makes a new, empty run: sets id to its number and sink to what
+    // appends to it.
+    int (*create)(void* state, unsigned& id, byte_sink& sink);
+    // Ends the writing or the reading of run id.
+    int (*close)(void* state, unsigned id);
+    // Reads run id from its start through source.
+    int (*open)(void* state, unsigned id, byte_source& source);
+    // Removes run id, closing it first if it is open.  Done after failures
+    // too, where nothing more could be reported: it reports nothing.
+    void (*remove)(void* state, unsigned id);
+    void* state;
+    // The error that open returns when no more runs can be open at once.
+    int too_many_open;
+};
+
+// Memory for the sort, the caller's.  work holds the lines of a run, and in
+// a merge the read blocks and the current lines of the runs it merges; it
+// must be aligned for std::uint32_t and hold at least min_sort_work_size
+// bytes.  output buffers the run or the output being written.
+struct sort_memory {
+    char* work;
+    std::size_t work_size;
+    char* output;
+    std::size_t output_size;
+};
+
+// A line's room in a merge, and the block that reads it: two runs merged
+// at a time need at least twice that.
+inline constexpr std::size_t merge_input_size = 2 * (longest_sorted_line + 2) + 2;
+inline constexpr std::size_t min_sort_work_size = 2 * merge_input_size;
+
+struct sort_limits {
+    // A run is written once its lines, with 8 bytes of index each, take
+    // this many bytes of work; it takes one line more at most, which work
+    // must have room for.
+    std::size_t run_size;
+    // Runs merged at once, at most: fewer where work has no room for as
+    // many, or where the store can open no more; never fewer than 2.
+    unsigned width;
+};
+
+// Where a sort stopped; error is the source's, sink's or store's.
+enum class sort_stage { done, reading_input, line_too_long, writing_run, reading_run, writing_output };
+
+struct sort_outcome {
+    sort_stage stage;
+    int error;
+};
+
+// Sorts the lines of input into output.  On a failure, output may have
+// been given part of the lines, and no run is left in the store.
+sort_outcome sort_lines(text_input& input, byte_sink output, const run_store& runs, sort_memory memory,
+                        sort_limits limits);

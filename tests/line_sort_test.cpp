@@ -1,0 +1,376 @@
+// The sort module against the plain order of the lines: each input cut into
+// lines by this file's own reading of the DOS text rules, put in order by
+// std::sort and written with CR LF.  Runs are kept in memory, with tiny run
+// sizes and merge widths, and failures are injected through the input, the
+// output and the run store.
+
+#include "line_sort.h"
+#include "text_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines of a DOS text: the first Ctrl-Z ends it, LF ends a line and a
+// CR in front of it belongs to the line end, and a last line without an LF
+// counts unless it is empty.
+std::vector<std::string> lines_of(std::string text) {
+    text = text.substr(0, text.find('\x1a'));
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
+        std::string line = text.substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string plain_order(const std::string& text) {
+    std::vector<std::string> lines = lines_of(text);
+    std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return static_cast<unsigned char>(x) <
+                                                                        static_cast<unsigned char>(y); });
+    });
+    std::string sorted;
+    for (const std::string& line : lines)
+        sorted += line + "\r\n";
+    return sorted;
+}
+
+constexpr int injected = 1234;   // the error every injected failure gives
+constexpr int no_more_open = 99; // the store's "too many open files"
+
+// Bytes handed out a few at a time, failing once `fail_after` have gone.
+struct piece_source {
+    std::string bytes;
+    std::size_t piece = 7;
+    std::size_t fail_after = std::string::npos;
+    std::size_t at = 0;
+
+    static int read(void* state, char* into, std::size_t room, std::size_t& got) {
+        auto& s = *static_cast<piece_source*>(state);
+        if (s.at >= s.fail_after)
+            return injected;
+        got = std::min({room, s.piece, s.bytes.size() - s.at});
+        s.bytes.copy(into, got, s.at);
+        s.at += got;
+        return 0;
+    }
+};
+
+// Takes bytes into a string, failing once `fail_after` have come.
+struct string_sink {
+    std::string bytes;
+    std::size_t fail_after = std::string::npos;
+
+    static int write(void* state, const char* data, std::size_t size) {
+        auto& s = *static_cast<string_sink*>(state);
+        if (s.bytes.size() + size > s.fail_after)
+            return injected;
+        s.bytes.append(data, size);
+        return 0;
+    }
+};
+
+// Runs in memory, with failures on the nth create or open (counted from 1)
+// or once so many bytes have been written to or read from runs in all, and
+// at most max_open runs open at once.
+struct memory_runs {
+    struct run {
+        memory_runs* store;
+        std::string bytes;
+        std::size_t read_at = 0;
+        bool open = false;
+    };
+    std::map<unsigned, run> runs;
+    unsigned next_id = 0;
+    unsigned creates = 0;
+    unsigned opens = 0;
+    std::size_t written = 0;
+    std::size_t read = 0;
+    unsigned fail_create = 0;
+    unsigned fail_open = 0;
+    std::size_t fail_write_after = std::string::npos;
+    std::size_t fail_read_after = std::string::npos;
+    unsigned max_open = 1000;
+    unsigned most_kept = 0;
+
+    unsigned open_count() const {
+        return static_cast<unsigned>(std::count_if(runs.begin(), runs.end(), [](auto& r) { return r.second.open; }));
+    }
+
+    static int write(void* state, const char* data, std::size_t size) {
+        auto& r = *static_cast<run*>(state);
+        if (r.store->written + size > r.store->fail_write_after)
+            return injected;
+        r.store->written += size;
+        r.bytes.append(data, size);
+        return 0;
+    }
+    static int read_run(void* state, char* into, std::size_t room, std::size_t& got) {
+        auto& r = *static_cast<run*>(state);
+        got = std::min(room, r.bytes.size() - r.read_at);
+        if (r.store->read + got > r.store->fail_read_after)
+            return injected;
+        r.store->read += got;
+        r.bytes.copy(into, got, r.read_at);
+        r.read_at += got;
+        return 0;
+    }
+    static int create(void* state, unsigned& id, byte_sink& sink) {
+        auto& s = *static_cast<memory_runs*>(state);
+        if (++s.creates == s.fail_create)
+            return injected;
+        if (s.open_count() >= s.max_open)
+            return no_more_open;
+        id = s.next_id++;
+        run& r = s.runs[id];
+        r = {&s, {}, 0, true};
+        sink = {write, &r};
+        s.most_kept = std::max(s.most_kept, static_cast<unsigned>(s.runs.size()));
+        return 0;
+    }
+    static int close(void* state, unsigned id) {
+        auto& s = *static_cast<memory_runs*>(state);
+        EXPECT_TRUE(s.runs.count(id) && s.runs[id].open) << "run " << id << " closed but not open";
+        s.runs[id].open = false;
+        return 0;
+    }
+    static int open(void* state, unsigned id, byte_source& source) {
+        auto& s = *static_cast<memory_runs*>(state);
+        EXPECT_TRUE(s.runs.count(id) && !s.runs[id].open) << "run " << id << " opened but missing or open";
+        if (++s.opens == s.fail_open)
+            return injected;
+        if (s.open_count() >= s.max_open)
+            return no_more_open;
+        run& r = s.runs[id];
+        r.open = true;
+        r.read_at = 0;
+        source = {read_run, &r};
+        return 0;
+    }
+    static void remove(void* state, unsigned id) {
+        auto& s = *static_cast<memory_runs*>(state);
+        EXPECT_EQ(s.runs.erase(id), 1u) << "run " << id << " removed but missing";
+    }
+    run_store store() {
+        return {create, close, open, remove, this, no_more_open};
+    }
+};
+
+struct sort_run {
+    sort_outcome outcome;
+    std::string output;
+};
+
+sort_run sort_text(const std::string& text, memory_runs& runs, std::size_t run_size, unsigned width,
+                   std::size_t input_fail_after = std::string::npos, std::size_t output_fail_after = std::string::npos) {
+    piece_source source{text, 7, input_fail_after};
+    std::vector<char> block(1500);
+    text_input input;
+    open_text_input(input, {piece_source::read, &source}, block.data(), block.size());
+    string_sink sink{{}, output_fail_after};
+    alignas(std::uint32_t) static char work[16 * 1024];
+    char output_buffer[100];
+    run_store store = runs.store();
+    sort_outcome outcome = sort_lines(input, {string_sink::write, &sink}, store,
+                                      {work, sizeof work, output_buffer, sizeof output_buffer}, {run_size, width});
+    return {outcome, sink.bytes};
+}
+
+// Lines of random bytes, many of them copies or prefixes of one another,
+// some of the longest length sorted, with random line ends.
+std::string random_text(std::mt19937& random) {
+    std::vector<std::string> lines;
+    std::size_t count = random() % 400u;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto kind = random() % 10;
+        std::string line;
+        if (kind == 0 && !lines.empty()) {
+            line = lines[random() % lines.size()];
+        } else if (kind == 1 && !lines.empty()) {
+            line = lines[random() % lines.size()];
+            line.resize(random() % (line.size() + 1));
+        } else {
+            std::size_t length = kind == 2 ? longest_sorted_line : random() % 60;
+            for (std::size_t c = 0; c < length; ++c) {
+                // Mostly few distinct bytes, so that lines share prefixes.
+                line += random() % 4 == 0 ? static_cast<char>(random() % 256) : static_cast<char>('A' + random() % 3);
+                if (line.back() == '\x1a' || line.back() == '\n')
+                    line.back() = '\r';
+            }
+        }
+        lines.push_back(line);
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        // A long line stands alone, so that no lone CR joins it to another.
+        bool alone = line.size() > 900;
+        if (alone && !text.empty() && text.back() != '\n')
+            text += '\n';
+        auto end = alone ? 2 : random() % 8;
+        text += line + (end == 0 ? "\n" : end == 1 ? "\r" : "\r\n");
+    }
+    if (random() % 4 == 0 && !text.empty())
+        text.insert(random() % text.size(), "\x1a");
+    if (random() % 4 == 0 && !lines.empty() && lines.back().size() <= 900)
+        text.pop_back();   // the last line without its line end, or its LF alone
+    return text;
+}
+
+struct sort_shape {
+    std::size_t run_size;
+    unsigned width;
+};
+
+TEST(LineSort, RandomTextsComeOutInPlainOrder) {
+    // Tiny runs and the narrowest merge, many levels of merging; wider
+    // merges; runs that hold a whole text.
+    const sort_shape shapes[] = {{256, 2}, {256, 3}, {1000, 10}, {256, 10}, {12000, 2}};
+    std::mt19937 random(15);
+    for (int round = 0; round < 60; ++round) {
+        std::string text = random_text(random);
+        for (sort_shape shape : shapes) {
+            memory_runs runs;
+            sort_run result = sort_text(text, runs, shape.run_size, shape.width);
+            ASSERT_EQ(result.outcome.stage, sort_stage::done) << "round " << round;
+            ASSERT_EQ(result.output, plain_order(text))
+                << "round " << round << ", runs of " << shape.run_size << ", width " << shape.width;
+            EXPECT_TRUE(runs.runs.empty()) << "runs left behind";
+        }
+    }
+}
+
+TEST(LineSort, OrdersBytesAsUnsignedPrefixFirstAndKeepsEveryCopy) {
+    struct sort_case {
+        std::string text;
+        std::string sorted;
+    };
+    const sort_case cases[] = {
+        {"", ""},
+        {"\x1a" "B\r\nA\r\n", ""},
+        {"B\r\nA", "A\r\nB\r\n"},
+        {"AB\r\nA\r\nA\r\n\r\n", "\r\nA\r\nA\r\nAB\r\n"},
+        {"\x80\r\n\x7f\r\n\x01\r\n", "\x01\r\n\x7f\r\n\x80\r\n"},
+        {"A\tB\r\nA\r\n", "A\r\nA\tB\r\n"},
+        {"B\rA\nA\r\r\nA\r", "A\r\r\nA\r\r\nB\rA\r\n"},
+        {std::string("B\0\r\nB\r\n", 7), std::string("B\r\nB\0\r\n", 7)},
+    };
+    for (const sort_case& c : cases) {
+        memory_runs runs;
+        sort_run result = sort_text(c.text, runs, 256, 2);
+        EXPECT_EQ(result.outcome.stage, sort_stage::done);
+        EXPECT_EQ(result.output, c.sorted) << "sorting " << testing::PrintToString(c.text);
+    }
+}
+
+TEST(LineSort, KeepsFewRunsHowManySoEver) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i * 7919 % 20000) + "\r\n";
+    memory_runs runs;
+    sort_run result = sort_text(text, runs, 256, 2);
+    ASSERT_EQ(result.output, plain_order(text));
+    // Well over a thousand runs, each level of merging keeping one.
+    EXPECT_GT(runs.next_id, 2000u);
+    EXPECT_LE(runs.most_kept, 16u);
+}
+
+TEST(LineSort, MergesFewerAfterTooManyOpenButNeverFewerThanTwo) {
+    std::mt19937 random(23);
+    std::string text;
+    while (text.size() < 20000)
+        text += random_text(random);
+    text.erase(std::remove(text.begin(), text.end(), '\x1a'), text.end());
+    for (unsigned max_open : {3u, 5u}) {
+        memory_runs runs;
+        runs.max_open = max_open;
+        sort_run result = sort_text(text, runs, 256, 10);
+        EXPECT_EQ(result.outcome.stage, sort_stage::done) << max_open << " open at most";
+        EXPECT_EQ(result.output, plain_order(text)) << max_open << " open at most";
+        EXPECT_TRUE(runs.runs.empty());
+    }
+    memory_runs runs;
+    runs.max_open = 2;   // a new run and one to read: no merge
+    sort_run result = sort_text(text, runs, 256, 10);
+    EXPECT_EQ(result.outcome.stage, sort_stage::reading_run);
+    EXPECT_EQ(result.outcome.error, no_more_open);
+    EXPECT_TRUE(runs.runs.empty()) << "runs left behind";
+}
+
+TEST(LineSort, RefusesALineLongerThanTheLongestAndWritesNothing) {
+    for (std::string line_end : {"\r\n", ""}) {
+        std::string text = "B\r\n" + std::string(3000, 'x') + "\r\nA\r\n" + std::string(longest_sorted_line + 1, 'L') +
+                           line_end + "C\r\n";
+        memory_runs runs;
+        sort_run result = sort_text(text, runs, 256, 2);
+        EXPECT_EQ(result.outcome.stage, sort_stage::line_too_long);
+        EXPECT_EQ(result.output, "");
+        EXPECT_TRUE(runs.runs.empty()) << "runs left behind";
+    }
+}
+
+TEST(LineSort, AFailureAtAnyStageIsReportedAndLeavesNoRun) {
+    std::mt19937 random(42);
+    std::string text;
+    while (text.size() < 8000)
+        text += random_text(random);
+    text.erase(std::remove(text.begin(), text.end(), '\x1a'), text.end());
+    const std::size_t lots = std::string::npos;
+    struct failure_case {
+        const char* what;
+        std::size_t input_fails_after;
+        unsigned create_fails;
+        std::size_t run_write_fails_after;
+        unsigned open_fails;
+        std::size_t run_read_fails_after;
+        std::size_t output_fails_after;
+        sort_stage stage;
+    };
+    const failure_case cases[] = {
+        {"the first read", 0, 0, lots, 0, lots, lots, sort_stage::reading_input},
+        {"a read well into the input", 5000, 0, lots, 0, lots, lots, sort_stage::reading_input},
+        {"making the first run", lots, 1, lots, 0, lots, lots, sort_stage::writing_run},
+        {"making a merged run", lots, 12, lots, 0, lots, lots, sort_stage::writing_run},
+        {"writing the first run", lots, 0, 10, 0, lots, lots, sort_stage::writing_run},
+        {"writing a merged run", lots, 0, 3000, 0, lots, lots, sort_stage::writing_run},
+        {"opening a run", lots, 0, lots, 1, lots, lots, sort_stage::reading_run},
+        {"opening a run for the last merge", lots, 0, lots, 30, lots, lots, sort_stage::reading_run},
+        {"reading a run", lots, 0, lots, 0, 2000, lots, sort_stage::reading_run},
+        {"the first output", lots, 0, lots, 0, lots, 0, sort_stage::writing_output},
+        {"output well on", lots, 0, lots, 0, lots, 5000, sort_stage::writing_output},
+    };
+    for (const failure_case& c : cases) {
+        memory_runs runs;
+        runs.fail_create = c.create_fails;
+        runs.fail_write_after = c.run_write_fails_after;
+        runs.fail_open = c.open_fails;
+        runs.fail_read_after = c.run_read_fails_after;
+        sort_run result = sort_text(text, runs, 256, 2, c.input_fails_after, c.output_fails_after);
+        EXPECT_EQ(result.outcome.stage, c.stage) << c.what;
+        EXPECT_EQ(result.outcome.error, injected) << c.what;
+        EXPECT_TRUE(runs.runs.empty()) << c.what << ": runs left behind";
+        if (c.stage != sort_stage::writing_output) {
+            EXPECT_EQ(result.output, "") << c.what << ": output written";
+        }
+    }
+    // All in one run, nothing kept: the output alone can fail.
+    memory_runs runs;
+    sort_run result = sort_text("B\r\nA\r\n", runs, 256, 2, lots, 0);
+    EXPECT_EQ(result.outcome.stage, sort_stage::writing_output);
+    EXPECT_EQ(runs.creates, 0u);
+}
+
+} // namespace
