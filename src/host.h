@@ -1,11 +1,17 @@
-// What gorbelat needs of the system it runs on, and nothing more: open a
-// file for reading, read it, write, tell a terminal from a file, and say
-// what an error was.  Each host has one implementation of it:
-// host_posix.cpp, host_dos.cpp.
+// What gorbelat and lsort need of the system they run on, and nothing
+// more: open a file for reading, read it, write, tell a terminal from a
+// file, and say what an error was; for lsort, make, rename and remove files,
+// look at a path, find the directory for temporary files, and clean up when
+// interrupted.  Each host has one implementation of it: host_posix.cpp,
+// host_dos.cpp.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
+
+#if !defined(GORBELAT_HOST_DOS)
+#include <cerrno>
+#endif
 
 // An open file, as the host names it.
 using host_file = int;
@@ -27,6 +33,50 @@ inline constexpr std::size_t host_read_block_size = 128 * 1024;
 inline constexpr std::size_t host_output_buffer_size = 64 * 1024;
 #endif
 
+// lsort's memory for sorting (its runs, and the blocks that merge them),
+// and the longest path it builds.  The DOS program's must leave room in its
+// segment for code, stack and the blocks above.  On other hosts the memory
+// is the same for every input, so that a larger one costs no more of it.
+#if defined(GORBELAT_HOST_DOS)
+inline constexpr std::size_t host_sort_memory_size = 32 * 1024;
+// Any argument of the command tail, a separator and a temporary file's name.
+inline constexpr std::size_t host_path_size = 144;
+#else
+inline constexpr std::size_t host_sort_memory_size = 4 * 1024 * 1024;
+inline constexpr std::size_t host_path_size = 4096;
+#endif
+
+// The errors a caller tells apart: a name already taken, no more files open
+// at once, access denied.
+#if defined(GORBELAT_HOST_DOS)
+inline constexpr host_error host_file_exists = 0x50;
+inline constexpr host_error host_too_many_open_files = 0x04;
+inline constexpr host_error host_permission_denied = 0x05;
+#else
+inline constexpr host_error host_file_exists = EEXIST;
+inline constexpr host_error host_too_many_open_files = EMFILE;
+inline constexpr host_error host_permission_denied = EACCES;
+#endif
+
+// How paths are made: the separator put between a directory and a name,
+// every character that ends a directory's part of a path, the variable
+// naming the directory for temporary files.  DOS's rename will not replace
+// a file, and its directory may be full: a file it cannot make there is
+// reported as access denied.
+#if defined(GORBELAT_HOST_DOS)
+inline constexpr char host_path_separator = '\\';
+inline constexpr std::string_view host_directory_ends = "\\/:";
+inline constexpr std::string_view host_temporary_variable = "TEMP";
+inline constexpr bool host_rename_replaces = false;
+inline constexpr bool host_denies_for_full_directory = true;
+#else
+inline constexpr char host_path_separator = '/';
+inline constexpr std::string_view host_directory_ends = "/";
+inline constexpr std::string_view host_temporary_variable = "TMPDIR";
+inline constexpr bool host_rename_replaces = true;
+inline constexpr bool host_denies_for_full_directory = false;
+#endif
+
 // Opens the file at path for reading.  A directory fails as a file that does
 // not exist does, since DOS cannot open a directory at all.
 host_error host_open_for_reading(const char* path, host_file& file);
@@ -42,6 +92,46 @@ host_error host_write(host_file file, const char* data, std::size_t size);
 // Whether file is a terminal (on DOS: the console), where a person reads
 // what is written rather than a batch file that will be run.
 bool host_is_terminal(host_file file);
+
+// Makes a new file at path for writing, failing with host_file_exists
+// where one is there already.  A file for the owner alone is for no one
+// else to read (where the host has owners).
+host_error host_create_new(const char* path, bool owner_only, host_file& file);
+
+// Opens an existing file, or a device, for writing, as it is.
+host_error host_open_for_writing(const char* path, host_file& file);
+
+host_error host_close(host_file file);
+
+// Renames a file; it replaces a file at to where host_rename_replaces.
+host_error host_rename(const char* from, const char* to);
+
+host_error host_remove(const char* path);
+
+enum class host_path_kind { missing, regular, directory, device };
+
+// What path names.  A device is anything that is not a regular file or a
+// directory; read_only is set for a regular file that may not be written.
+host_error host_look_at(const char* path, host_path_kind& kind, bool& read_only);
+
+// Gives the file a new file has been written in place of, at old_path, its
+// permissions, where the host has them.
+host_error host_keep_permissions(const char* old_path, host_file new_file);
+
+// The path of the file that path names, links followed, in into (of
+// host_path_size bytes); false where there is nothing to follow, or no file.
+bool host_follow_links(const char* path, char* into);
+
+// The value of host_temporary_variable, up to size - 1 bytes of it, in
+// into, NUL-ended; returns its length, 0 where it is unset or empty.
+std::size_t host_temporary_directory(char* into, std::size_t size);
+
+// From now on, an interruption (POSIX: SIGINT, SIGTERM, SIGHUP, SIGPIPE;
+// DOS: Ctrl-C or Ctrl-Break) calls cleanup(state) and ends the program.  On
+// DOS a critical error is answered "Fail", so that the call fails and the
+// caller cleans up.  cleanup must use nothing but host_close, host_rename
+// and host_remove.
+void host_on_interruption(void (*cleanup)(void* state), void* state);
 
 // Words for an error: "No such file or directory", "Permission denied",
 // "Too many open files" and "No space left on device", the same on every

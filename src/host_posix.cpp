@@ -3,9 +3,13 @@
 #include "host.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +63,118 @@ host_error host_write(host_file file, const char* data, std::size_t size) {
 
 bool host_is_terminal(host_file file) {
     return isatty(file) == 1;
+}
+
+host_error host_create_new(const char* path, bool owner_only, host_file& file) {
+    int fd;
+    do
+        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    file = fd;
+    return 0;
+}
+
+host_error host_open_for_writing(const char* path, host_file& file) {
+    int fd;
+    do
+        fd = open(path, O_WRONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    file = fd;
+    return 0;
+}
+
+host_error host_close(host_file file) {
+    // Not tried again after EINTR: the descriptor is gone either way.
+    return close(file) == 0 ? 0 : errno;
+}
+
+host_error host_rename(const char* from, const char* to) {
+    return std::rename(from, to) == 0 ? 0 : errno;
+}
+
+host_error host_remove(const char* path) {
+    return unlink(path) == 0 ? 0 : errno;
+}
+
+host_error host_look_at(const char* path, host_path_kind& kind, bool& read_only) {
+    struct stat st;
+    read_only = false;
+    if (stat(path, &st) != 0) {
+        if (errno != ENOENT)
+            return errno;
+        kind = host_path_kind::missing;
+        return 0;
+    }
+    if (S_ISREG(st.st_mode)) {
+        kind = host_path_kind::regular;
+        // Write bits count, not only access(): the superuser may write
+        // anything, yet a file no one may write is meant to stay as it is.
+        read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
+    } else {
+        kind = S_ISDIR(st.st_mode) ? host_path_kind::directory : host_path_kind::device;
+    }
+    return 0;
+}
+
+host_error host_keep_permissions(const char* old_path, host_file new_file) {
+    struct stat st;
+    if (stat(old_path, &st) != 0 || fchmod(new_file, st.st_mode & 07777) != 0)
+        return errno;
+    return 0;
+}
+
+bool host_follow_links(const char* path, char* into) {
+    static_assert(host_path_size >= PATH_MAX, "realpath writes up to PATH_MAX bytes");
+    return realpath(path, into) != nullptr;
+}
+
+std::size_t host_temporary_directory(char* into, std::size_t size) {
+    const char* value = std::getenv("TMPDIR");
+    std::size_t length = value ? std::strlen(value) : 0;
+    if (length >= size)
+        length = size - 1;
+    std::memcpy(into, value ? value : "", length);
+    into[length] = '\0';
+    return length;
+}
+
+namespace {
+
+void (*interruption_cleanup)(void*);
+void* interruption_state;
+
+constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+extern "C" void on_interruption(int signal_number) {
+    interruption_cleanup(interruption_state);
+    // Ended by the signal itself, as the shell expects; it is blocked
+    // until the handler returns.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+} // namespace
+
+void host_on_interruption(void (*cleanup)(void* state), void* state) {
+    interruption_cleanup = cleanup;
+    interruption_state = state;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = on_interruption;
+    sigemptyset(&action.sa_mask);
+    // One cleanup at a time.
+    for (int signal_number : interruptions)
+        sigaddset(&action.sa_mask, signal_number);
+    for (int signal_number : interruptions) {
+        struct sigaction before;
+        // A signal ignored when the program started (nohup) stays ignored.
+        if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signal_number, &action, nullptr);
+    }
 }
 
 namespace {

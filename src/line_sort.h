@@ -53,8 +53,7 @@ inline constexpr std::size_t min_sort_work_size = 2 * merge_input_size;
 
 struct sort_limits {
     // A run is written once its lines, with 8 bytes of index each, take
-    // this many bytes of work; it takes one line more at most, which work
-    // must have room for.
+    // this many bytes of work, or once work has no room for one more.
     std::size_t run_size;
     // Runs merged at once, at most: fewer where work has no room for as
     // many, or where the store can open no more; never fewer than 2.
