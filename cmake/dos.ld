@@ -9,8 +9,10 @@ ENTRY(dos_start)
  * (g++ -fstack-usage). */
 dos_stack_size = 4096;
 
-/* The command tail in the PSP, which DOS puts in front of the image. */
+/* The command tail and the environment's segment in the PSP, which DOS puts
+ * in front of the image. */
 dos_command_tail = 0x80;
+dos_environment_segment = 0x2C;
 
 SECTIONS
 {

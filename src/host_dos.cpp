@@ -13,10 +13,12 @@
 #include "host.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
-// Attribute bit of a directory, from INT 21h AX=4300h.
+// Attribute bits of a read-only file and a directory, from INT 21h AX=4300h.
+constexpr unsigned read_only_attribute = 0x01;
 constexpr unsigned directory_attribute = 0x10;
 // Device information bits, from INT 21h AX=4400h.
 constexpr unsigned device_bit = 0x80;
@@ -80,6 +82,145 @@ bool host_is_terminal(host_file file) {
     unsigned information = 0;
     return dos_call(ax, static_cast<unsigned>(file), 0, information) && (information & device_bit) != 0 &&
            (information & (console_output_bit | console_input_bit)) != 0;
+}
+
+host_error host_create_new(const char* path, bool, host_file& file) {
+    unsigned ax = 0x5B00;   // create a new file, no attributes; fails if one is there
+    if (!dos_call(ax, 0, 0, path))
+        return static_cast<host_error>(ax);
+    file = static_cast<host_file>(ax);
+    return 0;
+}
+
+host_error host_open_for_writing(const char* path, host_file& file) {
+    unsigned ax = 0x3D01;
+    if (!dos_call(ax, 0, 0, path))
+        return static_cast<host_error>(ax);
+    file = static_cast<host_file>(ax);
+    return 0;
+}
+
+host_error host_close(host_file file) {
+    unsigned ax = 0x3E00;
+    return dos_call(ax, static_cast<unsigned>(file), 0, nullptr) ? 0 : static_cast<host_error>(ax);
+}
+
+host_error host_rename(const char* from, const char* to) {
+    unsigned ax = 0x5600;   // DS:DX the old name, ES:DI the new (ES = DS)
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "d"(from), "D"(to) : "memory");
+    return failed ? static_cast<host_error>(ax & 0xFFFF) : 0;
+}
+
+host_error host_remove(const char* path) {
+    unsigned ax = 0x4100;
+    return dos_call(ax, 0, 0, path) ? 0 : static_cast<host_error>(ax);
+}
+
+host_error host_look_at(const char* path, host_path_kind& kind, bool& read_only) {
+    read_only = false;
+    // A root directory has no attributes to look up.
+    const char* rest = path[0] != '\0' && path[1] == ':' ? path + 2 : path;
+    if (rest[0] == '\0' || ((rest[0] == '\\' || rest[0] == '/') && rest[1] == '\0')) {
+        kind = host_path_kind::directory;
+        return 0;
+    }
+    unsigned attributes;
+    if (get_attributes(path, attributes)) {
+        kind = (attributes & directory_attribute) != 0 ? host_path_kind::directory : host_path_kind::regular;
+        read_only = (attributes & read_only_attribute) != 0;
+    }
+    // A device (NUL, CON, PRN, also with an extension, in any directory)
+    // opens, and IOCTL tells it from a file.
+    unsigned ax = 0x3D00;
+    if (dos_call(ax, 0, 0, path)) {
+        unsigned file = ax;
+        ax = 0x4400;
+        unsigned information = 0;
+        bool device = dos_call(ax, file, 0, information) && (information & device_bit) != 0;
+        host_close(static_cast<host_file>(file));
+        if (device) {
+            kind = host_path_kind::device;
+            read_only = false;
+        } else {
+            kind = host_path_kind::regular;
+        }
+        return 0;
+    }
+    if (static_cast<int>(ax) == dos_file_not_found || static_cast<int>(ax) == dos_path_not_found) {
+        kind = host_path_kind::missing;
+        return 0;
+    }
+    // A directory does not open; a file that does not either is not for lsort.
+    return kind == host_path_kind::directory && get_attributes(path, attributes) ? 0 : static_cast<host_error>(ax);
+}
+
+host_error host_keep_permissions(const char*, host_file) {
+    return 0;   // DOS has none: a read-only outfile is refused before it is replaced
+}
+
+bool host_follow_links(const char*, char*) {
+    return false;   // DOS has no links
+}
+
+// The environment's segment, at PSP:0x2C (cmake/dos.ld).
+extern "C" const std::uint16_t dos_environment_segment;
+
+namespace {
+
+// A byte of another segment.
+char far_byte(unsigned segment, unsigned offset) {
+    char byte;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(byte) : "r"(segment), "b"(offset) : "memory");
+    return byte;
+}
+
+} // namespace
+
+std::size_t host_temporary_directory(char* into, std::size_t size) {
+    // NAME=value strings, NUL-ended, and an empty one behind the last; the
+    // environment is at most 32 KiB.
+    const unsigned segment = dos_environment_segment;
+    constexpr std::string_view wanted = "TEMP=";
+    std::size_t length = 0;
+    for (unsigned at = 0; at < 0x8000 && far_byte(segment, at) != '\0';) {
+        unsigned matched = 0;
+        while (matched < wanted.size() && far_byte(segment, at + matched) == wanted[matched])
+            ++matched;
+        if (matched == wanted.size())
+            for (at += matched; length + 1 < size && far_byte(segment, at) != '\0'; ++at)
+                into[length++] = far_byte(segment, at);
+        while (at < 0x8000 && far_byte(segment, at) != '\0')
+            ++at;
+        ++at;
+    }
+    into[length] = '\0';
+    return length;
+}
+
+namespace {
+
+void (*interruption_cleanup)(void*);
+void* interruption_state;
+
+} // namespace
+
+// Called by dos_break_handler (host_dos_start.S), which then ends the program.
+extern "C" void dos_run_interruption_cleanup() {
+    interruption_cleanup(interruption_state);
+}
+
+extern "C" char dos_break_handler[];
+extern "C" char dos_critical_error_handler[];
+
+void host_on_interruption(void (*cleanup)(void* state), void* state) {
+    interruption_cleanup = cleanup;
+    interruption_state = state;
+    // DOS puts the handlers it found back when the program ends.
+    unsigned ax = 0x2523;
+    dos_call(ax, 0, 0, dos_break_handler);
+    ax = 0x2524;
+    dos_call(ax, 0, 0, dos_critical_error_handler);
 }
 
 std::string_view host_error_text(host_error error) {

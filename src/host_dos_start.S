@@ -42,6 +42,25 @@ no_memory:
     movw $0x4C01, %ax
     int $0x21
 
+    // INT 23h, Ctrl-C or Ctrl-Break, which DOS raises inside one of its
+    // calls, with every register but the flags as the program called it:
+    // CS = DS = ES = SS already, and ESP within the program's stack.  The
+    // program's cleanup runs, and the program ends with status 1.
+    .globl dos_break_handler
+dos_break_handler:
+    cld
+    calll dos_run_interruption_cleanup
+    movw $0x4C01, %ax
+    int $0x21
+
+    // INT 24h, a critical error: answered "Fail", so that the call fails
+    // with an error that the program reports after its cleanup.  DOS's own
+    // stack is in use: nothing else is done here.
+    .globl dos_critical_error_handler
+dos_critical_error_handler:
+    movb $3, %al
+    iretw
+
 no_memory_text:
     .ascii "Not enough memory\r\n"
 no_memory_text_end:

@@ -1,6 +1,7 @@
 #include "line_sort.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -36,10 +37,12 @@ bool comes_before(line_text a, line_text b) {
     return order < 0 || (order == 0 && a.length < b.length);
 }
 
+constexpr std::string_view line_end = "\n";
+
 void put_line(text_output& out, line_text line) {
     // A line holds no LF, so put_text writes its bytes as they are.
     put_text(out, {line.characters, line.length});
-    put_text(out, "\n");
+    put_text(out, line_end);
 }
 
 struct kept_run {
@@ -53,12 +56,16 @@ struct merge_input {
     std::size_t length;
 };
 
+static_assert(sizeof(merge_input) + 2 * line_room + alignof(merge_input) < merge_input_size,
+              "a block must hold more than a line");
+static_assert(max_runs_kept * sizeof(kept_run) % alignof(std::max_align_t) == 0, "work behind the kept runs stays aligned");
+
 struct sorter {
     const run_store& runs;
     sort_memory memory;
     std::size_t run_size;
     unsigned width;
-    std::array<kept_run, max_runs_kept> kept;
+    kept_run* kept;        // max_runs_kept of them, at the front of work
     unsigned kept_count;
     bool making;           // a run is being written: making_id
     unsigned making_id;
@@ -109,10 +116,11 @@ bool next_line(merge_input& input) {
 }
 
 // Opens the count runs on top of the kept ones for a merge, each with its
-// share of work.  Sets opened to how many opened: fewer than count where
-// the store could open no more, and at least 2, as width becomes then.
-sort_outcome open_inputs(sorter& s, merge_input* inputs, unsigned count, unsigned& opened) {
-    std::size_t share = s.memory.work_size / count;
+// share of work, which holds its merge_input, its line and its block.  Sets
+// opened to how many opened: fewer than count where the store could open
+// no more, and at least 2, as width becomes then.
+sort_outcome open_inputs(sorter& s, merge_input** inputs, unsigned count, unsigned& opened) {
+    std::size_t share = s.memory.work_size / count / alignof(merge_input) * alignof(merge_input);
     for (opened = 0; opened < count; ++opened) {
         byte_source source;
         int error = s.runs.open(s.runs.state, s.kept[s.kept_count - 1 - opened].id, source);
@@ -123,32 +131,34 @@ sort_outcome open_inputs(sorter& s, merge_input* inputs, unsigned count, unsigne
         if (error != 0)
             return failed(sort_stage::reading_run, error);
         char* slice = s.memory.work + opened * share;
-        merge_input& input = inputs[opened];
-        input.line = slice;
-        open_text_input(input.text, source, slice + line_room, share - line_room);
+        merge_input& input = *reinterpret_cast<merge_input*>(slice);
+        input.line = slice + sizeof(merge_input);
+        char* block = input.line + line_room;
+        open_text_input(input.text, source, block, static_cast<std::size_t>(slice + share - block));
+        inputs[opened] = &input;
     }
     return {sort_stage::done, 0};
 }
 
 // Merges the opened runs on top of the kept ones into out, and removes them.
-sort_outcome merge_inputs(sorter& s, merge_input* inputs, unsigned opened, text_output& out) {
+sort_outcome merge_inputs(sorter& s, merge_input** inputs, unsigned opened, text_output& out) {
     unsigned active = 0;
     for (unsigned i = 0; i < opened; ++i) {
-        if (next_line(inputs[i]))
+        if (next_line(*inputs[i]))
             inputs[active++] = inputs[i];
-        else if (inputs[i].text.error != 0)
-            return failed(sort_stage::reading_run, inputs[i].text.error);
+        else if (inputs[i]->text.error != 0)
+            return failed(sort_stage::reading_run, inputs[i]->text.error);
     }
     while (active > 0) {
-        unsigned first = 0;
+        merge_input** first = inputs;
         for (unsigned i = 1; i < active; ++i)
-            if (comes_before({inputs[i].line, inputs[i].length}, {inputs[first].line, inputs[first].length}))
-                first = i;
-        put_line(out, {inputs[first].line, inputs[first].length});
-        if (!next_line(inputs[first])) {
-            if (inputs[first].text.error != 0)
-                return failed(sort_stage::reading_run, inputs[first].text.error);
-            inputs[first] = inputs[--active];
+            if (comes_before({inputs[i]->line, inputs[i]->length}, {(*first)->line, (*first)->length}))
+                first = inputs + i;
+        put_line(out, {(*first)->line, (*first)->length});
+        if (!next_line(**first)) {
+            if ((*first)->text.error != 0)
+                return failed(sort_stage::reading_run, (*first)->text.error);
+            *first = inputs[--active];
         }
     }
     flush_text(out);
@@ -181,7 +191,7 @@ sort_outcome keep_run(sorter& s, text_output& out, unsigned level) {
 sort_outcome merge_top(sorter& s, unsigned count, unsigned level) {
     byte_sink sink;
     text_output out;
-    std::array<merge_input, max_width> inputs;
+    std::array<merge_input*, max_width> inputs;
     unsigned opened;
     sort_outcome outcome = start_run(s, sink, out);
     if (outcome.stage == sort_stage::done)
@@ -203,7 +213,7 @@ sort_outcome merge_full_levels(sorter& s) {
             level_full = s.kept[top - i].level == s.kept[top].level;
         if (!level_full && s.kept_count < max_runs_kept)
             return {sort_stage::done, 0};
-        sort_outcome outcome = merge_top(s, s.width, s.kept[top].level + 1);
+        sort_outcome outcome = merge_top(s, s.width, s.kept[top].level + 1u);
         if (outcome.stage != sort_stage::done)
             return outcome;
     }
@@ -226,7 +236,7 @@ sort_outcome merge_into_output(sorter& s, byte_sink output) {
             if (outcome.stage != sort_stage::done)
                 return outcome;
         }
-        std::array<merge_input, max_width> inputs;
+        std::array<merge_input*, max_width> inputs;
         unsigned opened;
         sort_outcome outcome = open_inputs(s, inputs.data(), s.kept_count, opened);
         if (outcome.stage != sort_stage::done)
@@ -317,7 +327,13 @@ unsigned fitting_width(std::size_t work_size, unsigned asked) {
 
 sort_outcome sort_lines(text_input& input, byte_sink output, const run_store& runs, sort_memory memory,
                         sort_limits limits) {
-    sorter s{runs, memory, limits.run_size, fitting_width(memory.work_size, limits.width), {}, 0, false, 0};
+    // The runs kept take the front of work, off the stack, which the DOS
+    // program has little of.
+    auto* kept = reinterpret_cast<kept_run*>(memory.work);
+    constexpr std::size_t kept_size = max_runs_kept * sizeof(kept_run);
+    memory.work += kept_size;
+    memory.work_size -= kept_size;
+    sorter s{runs, memory, limits.run_size, fitting_width(memory.work_size, limits.width), kept, 0, false, 0};
     sort_outcome outcome = sort_all(s, input, output);
     if (outcome.stage != sort_stage::done) {
         if (s.making)

@@ -35,10 +35,11 @@ struct run_store {
     int too_many_open;
 };
 
-// Memory for the sort, the caller's.  work holds the lines of a run, and in
-// a merge the read blocks and the current lines of the runs it merges; it
-// must be aligned for std::uint32_t and hold at least min_sort_work_size
-// bytes.  output buffers the run or the output being written.
+// Memory for the sort, the caller's.  work holds the runs kept, the lines of
+// a run, and in a merge the read blocks and the current lines of the runs
+// it merges; it
+// must be aligned as for any object (alignof(std::max_align_t)) and hold at
+// least min_sort_work_size bytes.  output buffers the run or the output being written.
 struct sort_memory {
     char* work;
     std::size_t work_size;
@@ -46,10 +47,11 @@ struct sort_memory {
     std::size_t output_size;
 };
 
-// A line's room in a merge, and the block that reads it: two runs merged
-// at a time need at least twice that.
-inline constexpr std::size_t merge_input_size = 2 * (longest_sorted_line + 2) + 2;
-inline constexpr std::size_t min_sort_work_size = 2 * merge_input_size;
+// A run's share of work in a merge, at least: its line, the block that
+// reads it (larger than the line) and what keeps track of both.  Two runs
+// merged at a time need twice that.
+inline constexpr std::size_t merge_input_size = 2 * (longest_sorted_line + 2) + 128;
+inline constexpr std::size_t min_sort_work_size = 2 * merge_input_size + 512;
 
 struct sort_limits {
     // A run is written once its lines, with 8 bytes of index each, take

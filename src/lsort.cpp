@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 
 namespace {
 
@@ -51,11 +52,13 @@ struct temporary_files {
 };
 
 // Zero-filled, so that they take no room in the program file.
-alignas(std::uint32_t) std::array<char, host_sort_memory_size> sort_work{};
+alignas(std::max_align_t) std::array<char, host_sort_memory_size> sort_work{};
 std::array<char, host_read_block_size> input_block{};
 std::array<char, host_output_buffer_size> output_buffer{};
 temporary_files temporaries{};
-path target{};
+path setting{};            // the host's variable for temporary files
+path target{};             // outfile, or what its links name
+path output_directory{};   // target's
 // Room for every message the program writes, so that each goes out whole.
 std::array<char, 512> message_buffer{};
 
@@ -233,27 +236,38 @@ host_error replace_outfile(temporary_files& t, const path& directory, bool old_e
     return error;
 }
 
-void say(text_output& messages, std::initializer_list<std::string_view> pieces) {
-    for (std::string_view piece : pieces)
-        put_text(messages, piece);
-    put_text(messages, "\n");
-    flush_text(messages);
-}
-
 std::string_view text_of(const char* text) {
     return {text, length_of(text)};
 }
 
-// The words for an error making a file, which on some hosts may mean that
-// its directory has no room for another.
-void say_unable(text_output& messages, std::string_view what, const char* name, host_error error) {
-    bool may_be_full = host_denies_for_full_directory && error == host_permission_denied;
-    say(messages, {"lsort: Unable to ", what, " \"", text_of(name), "\": ", host_error_text(error),
-                   may_be_full ? " (or the directory is full)" : ""});
+// Puts NUL-ended text: a literal made into a string_view would cost each
+// call a call to find its length.
+void put(text_output& messages, const char* text) {
+    put_text(messages, text_of(text));
 }
 
-void say_too_long(text_output& messages, const char* name) {
-    say(messages, {"lsort: \"", text_of(name), "\": path too long"});
+// A message: "lsort: ", what, the name quoted (a blank between), how, and
+// the error's words where there is one.  A file that could not be written
+// where access is denied on a host that reports a full directory so may
+// be in a full one.
+void report(text_output& messages, const char* what, const char* name, const char* how, host_error error,
+            bool writing = false) {
+    put(messages, "lsort: ");
+    put(messages, what);
+    if (name) {
+        put(messages, what[0] == '\0' ? "\"" : " \"");
+        put(messages, name);
+        put(messages, "\"");
+    }
+    put(messages, how);
+    if (error != 0) {
+        put(messages, ": ");
+        put_text(messages, host_error_text(error));
+        if (writing && host_denies_for_full_directory && error == host_permission_denied)
+            put(messages, " (or the directory is full)");
+    }
+    put(messages, "\n");
+    flush_text(messages);
 }
 
 } // namespace
@@ -275,25 +289,23 @@ int main(int argc, char* argv[]) {
     host_on_interruption(remove_temporaries, &t);
 
     // The runs go where the host's variable says, else beside outfile.
-    path setting;
     if (host_temporary_directory(setting.data(), setting.size()) > 0) {
         host_path_kind kind;
         bool read_only;
         if (host_look_at(setting.data(), kind, read_only) != 0 || kind != host_path_kind::directory ||
             !set_directory(text_of(setting.data()), t.run_directory)) {
-            say(messages, {"lsort: ", host_temporary_variable, " \"", text_of(setting.data()),
-                           "\" names no directory"});
+            report(messages, host_temporary_variable.data(), setting.data(), " names no directory", 0);
             return 1;
         }
-    } else if (!set_directory(filter ? "" : directory_of(outfile), t.run_directory)) {
-        say_too_long(messages, outfile);
+    } else if (!set_directory(filter ? std::string_view{} : directory_of(outfile), t.run_directory)) {
+        report(messages, "", outfile, ": path too long", 0);
         return 1;
     }
 
     host_file input_file = host_standard_input;
     if (!filter) {
         if (host_error error = host_open_for_reading(infile, input_file)) {
-            say_unable(messages, "read", infile, error);
+            report(messages, "Unable to read", infile, "", error);
             return 1;
         }
     }
@@ -302,10 +314,9 @@ int main(int argc, char* argv[]) {
     // takes outfile's place once complete, beside what a link names.
     host_file output_file = host_standard_output;
     host_path_kind kind = host_path_kind::device;
-    path output_directory;
     if (!filter) {
         if (!host_follow_links(outfile, target.data()) && !copy_text(text_of(outfile), target.data(), target.size())) {
-            say_too_long(messages, outfile);
+            report(messages, "", outfile, ": path too long", 0);
             return 1;
         }
         t.outfile = target.data();
@@ -316,7 +327,7 @@ int main(int argc, char* argv[]) {
         else if (error == 0 && kind == host_path_kind::device)
             error = host_open_for_writing(target.data(), output_file);
         else if (error == 0 && !set_directory(directory_of(target.data()), output_directory)) {
-            say_too_long(messages, outfile);
+            report(messages, "", outfile, ": path too long", 0);
             return 1;
         }
         if (error == 0 && kind != host_path_kind::device) {
@@ -324,7 +335,7 @@ int main(int argc, char* argv[]) {
             output_file = t.new_outfile_file;
         }
         if (error != 0) {
-            say_unable(messages, "write", outfile, error);
+            report(messages, "Unable to write", outfile, "", error, true);
             return 1;
         }
     }
@@ -339,26 +350,24 @@ int main(int argc, char* argv[]) {
     if (!filter)
         host_close(input_file);
 
-    const char* input_name = filter ? "standard input" : infile;
+    const char* run_directory = t.run_directory[0] != '\0' ? t.run_directory.data() : ".";
     switch (outcome.stage) {
     case sort_stage::done:
         break;
     case sort_stage::reading_input:
-        say(messages, {"lsort: Unable to read ", filter ? "" : "\"", text_of(input_name), filter ? "" : "\"", ": ",
-                       host_error_text(outcome.error)});
+        report(messages, filter ? "Unable to read standard input" : "Unable to read", infile, "", outcome.error);
         break;
     case sort_stage::line_too_long:
-        say(messages, {"lsort: ", filter ? "" : "\"", text_of(input_name), filter ? "" : "\"",
-                       " has a line longer than 1024 characters"});
+        report(messages, filter ? "standard input" : "", infile, " has a line longer than 1024 characters", 0);
         break;
     case sort_stage::writing_run:
+        report(messages, "Unable to write a temporary file in", run_directory, "", outcome.error, true);
+        break;
     case sort_stage::reading_run:
-        say(messages, {"lsort: Unable to ", outcome.stage == sort_stage::writing_run ? "write" : "read",
-                       " a temporary file in \"", t.run_directory[0] ? text_of(t.run_directory.data()) : ".",
-                       "\": ", host_error_text(outcome.error)});
+        report(messages, "Unable to read a temporary file in", run_directory, "", outcome.error);
         break;
     case sort_stage::writing_output:
-        say(messages, {"lsort: Unable to write output: ", host_error_text(outcome.error)});
+        report(messages, "Unable to write output", nullptr, "", outcome.error);
         break;
     }
     if (outcome.stage != sort_stage::done) {
@@ -367,10 +376,8 @@ int main(int argc, char* argv[]) {
     }
     if (filter)
         return 0;
-    if (kind == host_path_kind::device) {
-        host_close(output_file);
-        return 0;
-    }
+    if (kind == host_path_kind::device)
+        return host_close(output_file) == 0 ? 0 : 1;
 
     host_error error = 0;
     if (kind == host_path_kind::regular)
@@ -379,12 +386,12 @@ int main(int argc, char* argv[]) {
     if (host_error closed = host_close(t.new_outfile_file); error == 0)
         error = closed;
     if (error != 0) {
-        say(messages, {"lsort: Unable to write output: ", host_error_text(error)});
+        report(messages, "Unable to write output", nullptr, "", error);
         remove_temporaries(&t);
         return 1;
     }
     if (host_error replaced = replace_outfile(t, output_directory, kind == host_path_kind::regular)) {
-        say_unable(messages, "write", outfile, replaced);
+        report(messages, "Unable to write", outfile, "", replaced, true);
         remove_temporaries(&t);
         return 1;
     }

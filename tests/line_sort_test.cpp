@@ -182,7 +182,7 @@ sort_run sort_text(const std::string& text, memory_runs& runs, std::size_t run_s
     text_input input;
     open_text_input(input, {piece_source::read, &source}, block.data(), block.size());
     string_sink sink{{}, output_fail_after};
-    alignas(std::uint32_t) static char work[16 * 1024];
+    alignas(std::max_align_t) static char work[16 * 1024];
     char output_buffer[100];
     run_store store = runs.store();
     sort_outcome outcome = sort_lines(input, {string_sink::write, &sink}, store,
