@@ -1,0 +1,196 @@
+#!/bin/bash
+# LSORT.COM in DOSBox against the host program, over one corpus: the
+# examples, every fuzz seed and regression, text conventions, the longest
+# line and one too long, every byte value, a listing of over 64 KB and one
+# of about 1 MB, sorted into another file, in place and as a filter, and the
+# usage and open failures.  Sorted files, standard output, standard error
+# and exit codes must agree byte for byte.  Then, with TEMP on C:, a sort
+# whose output fills a floppy disk: the old outfile there stays whole, and
+# no temporary file is left on either drive.  All DOS runs are in one DOSBox
+# session, from one batch file, by RUNCASES.COM.
+#   lsort_corpus_test.sh LSORT DOS_BUILD_DIR MAKE_LISTINGS DOSBOX_RUN SOURCE_DIR
+set -euo pipefail
+export LC_ALL=C
+lsort=$(realpath "$1")
+dos_build=$(realpath "$2")
+make_listings=$(realpath "$3")
+dosbox_run=$(realpath "$4")
+source=$(realpath "$5")
+
+fail() { echo "lsort_corpus: $*" >&2; exit 1; }
+for program in LSORT.COM RUNCASES.COM; do
+    [ -f "$dos_build/$program" ] ||
+        fail "no $dos_build/$program: build it first (cmake --preset dos && cmake --build --preset dos)"
+done
+PATH=$PATH:/usr/sbin:/sbin
+command -v mkfs.fat >/dev/null || fail "mkfs.fat is missing (apt-get install -y dosfstools)"
+
+# Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
+# counts KiB), no DOSBox session past the time given below.
+ulimit -f 65536
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+c=$work/c         # drive C: in DOSBox, and the host program's directory
+host=$work/host   # the host program's results
+mkdir "$c" "$c/R" "$c/TMP" "$c/SUBDIR" "$host"
+cp "$dos_build/LSORT.COM" "$dos_build/RUNCASES.COM" "$c/"
+cd "$c"
+
+# Each case sorts one file of C: into R\NAME.SRT on DOS, into host/NAME.SRT
+# on the host; CASES.TXT holds "OUT ERR CODE" and LSORT.COM's command tail.
+cases=$c/CASES.TXT
+: >"$cases"
+count=0
+declare -A host_tail
+case_tail() {   # case_tail DOS_TAIL HOST_TAIL
+    count=$((count + 1))
+    local name
+    name=$(printf 'C%03d' "$count")
+    printf 'R\\%s.OUT R\\%s.ERR R\\%s.RC%s\r\n' "$name" "$name" "$name" "$1" >>"$cases"
+    host_tail[$name]=$2
+}
+sort_case() {   # sort_case FILE: FILE sorted into another
+    local name
+    name=$(printf 'C%03d' $((count + 1)))
+    case_tail " $1 R\\$name.SRT" "$1 $host/$name.SRT"
+}
+
+cp "$source"/examples/*.LST .
+for f in *.LST; do sort_case "$f"; done
+fuzz_count=0
+for input in "$source"/tests/fuzz/seeds/* "$source"/tests/fuzz/regressions/*; do
+    [ -f "$input" ] || continue
+    fuzz_count=$((fuzz_count + 1))
+    name=$(printf 'F%03d.TXT' "$fuzz_count")
+    cp "$input" "$name"
+    sort_case "$name"
+done
+text_case() {   # text_case NAME PRINTF_FORMAT
+    printf "$2" >"$1.TXT"
+    sort_case "$1.TXT"
+}
+text_case T01 'B\r\nA\r\nC\r\n'
+text_case T02 'B\nA\nC'
+text_case T03 'B\rA\r\nA\r\r\nA\r'
+text_case T04 'B\r\n\032A\r\n'
+text_case T05 ''
+text_case T06 '\032'
+text_case T07 'A\tB\r\nA\r\nA B\r\nAB\r\nA\r\n'
+text_case T08 "$(printf 'L%.0s' {1..1024})\r\n$(printf 'L%.0s' {1..1023})\r\nA\r\n"
+awk 'BEGIN { for (i = 255; i >= 0; i--) if (i != 10 && i != 13 && i != 26) printf "%c%c\r\n", i, 65 + i % 7 }' >T09.TXT
+sort_case T09.TXT
+
+# Listings in DIR's layout, shuffled: one of over 64 KB, one of about 1 MB.
+"$make_listings" 25000 BIG.OLD BIG.NEW >/dev/null
+shuffled() {   # shuffled FILE LINES: that many of its lines in random order, CR LF kept
+    head -n "$2" "$1" | tr -d '\032' | awk 'BEGIN { srand(15) } { print rand() "\t" $0 }' | sort | cut -f2-
+}
+shuffled BIG.OLD 1800 >MID.RAW
+shuffled BIG.OLD 30000 >BIG.RAW
+[ "$(stat -c %s MID.RAW)" -gt 65536 ] || fail "MID.RAW is not over 64 KB"
+[ "$(stat -c %s BIG.RAW)" -gt 1000000 ] || fail "BIG.RAW is smaller than 1 MB"
+sort_case MID.RAW
+sort_case BIG.RAW
+big_case=C$(printf '%03d' "$count")
+
+# In place: each program sorts its own copy.
+cp MID.RAW INPLACE.RAW
+cp MID.RAW "$host/INPLACE.RAW"
+case_tail " INPLACE.RAW INPLACE.RAW" "$host/INPLACE.RAW $host/INPLACE.RAW"
+
+# Failures, and the usage: with one argument, with three.
+text_case LONG "A\r\n$(printf 'L%.0s' {1..1025})\r\nB\r\n"
+case_tail " GONE.TXT R\\GONE.SRT" "GONE.TXT $host/GONE.SRT"
+case_tail " SUBDIR R\\SUBDIR.SRT" "SUBDIR $host/SUBDIR.SRT"
+case_tail " T01.TXT" "T01.TXT"
+case_tail " T01.TXT R\\X.SRT R\\Y.SRT" "T01.TXT $host/X.SRT $host/Y.SRT"
+# No argument, with the console as standard input: the usage.
+case_tail "" ""
+console_case=C$(printf '%03d' "$count")
+
+# The floppy case, with TEMP on C:.  The old outfile takes half the disk,
+# the new one more than is left: the runs on C: fit, the output does not.
+shuffled BIG.OLD 6000 >FLOPPY.RAW
+head -c 180000 BIG.OLD >OLDOUT.LST
+floppy_cases=$c/FLOPPY.TXT
+printf 'R\\FLOPPY.OUT R\\FLOPPY.ERR R\\FLOPPY.RC FLOPPY.RAW A:\\OUT.LST\r\n' >"$floppy_cases"
+
+# The host program on every case, with the same arguments.
+while IFS= read -r line; do
+    line=${line%$'\r'}
+    code=${line#* }; code=${code#* }; code=${code%% *}
+    name=${code##*\\}; name=${name%.RC}
+    read -r -a arguments <<<"${host_tail[$name]}" || true
+    status=0
+    if [ "$name" = "$console_case" ]; then
+        # The host's counterpart of the console: the usage, as with one argument.
+        timeout 60 "$lsort" T01.TXT >"$host/$name.OUT" 2>"$host/$name.ERR" || status=$?
+    else
+        timeout 60 "$lsort" ${arguments[@]+"${arguments[@]}"} >"$host/$name.OUT" 2>"$host/$name.ERR" </dev/null ||
+            status=$?
+    fi
+    printf '%s' "$status" >"$host/$name.RC"
+done <"$cases"
+
+# One batch file for the whole DOS side: the cases, the filter, the floppy.
+printf '%s\r\n' \
+    'RUNCASES LSORT.COM CASES.TXT >R\RUNCASES.LOG' \
+    'LSORT <BIG.RAW >R\FILTER.SRT' \
+    'COPY OLDOUT.LST A:\OUT.LST >NUL' \
+    'SET TEMP=C:\TMP' \
+    'RUNCASES LSORT.COM FLOPPY.TXT >R\RUNFLOP.LOG' \
+    'SET TEMP=' \
+    'COPY A:\OUT.LST R\FLOPPY.OLD >NUL' \
+    'DIR A:\ >R\FLOPPY.DIR' >RUN.BAT
+floppy=$work/floppy.img
+mkfs.fat -C "$floppy" 360 >/dev/null
+started=$(date +%s)
+DOSBOX_RUN_TIMEOUT=240 "$dosbox_run" "$c" -- \
+    "config -set cpu cycles=max" \
+    "imgmount a $floppy -t floppy" \
+    "CALL RUN.BAT" ||
+    fail "DOSBox did not run the cases"
+seconds=$(($(date +%s) - started))
+for log in R/RUNCASES.LOG R/RUNFLOP.LOG; do
+    [ -f "$log" ] || fail "$log missing: RUN.BAT did not get that far"
+    [ ! -s "$log" ] || fail "RUNCASES: $(cat "$log")"
+done
+
+show() { head -c 600 "$1" | cat -A; echo; }
+differences=0
+compare() {   # compare WHAT DOS_FILE HOST_FILE
+    if ! cmp -s "$2" "$3"; then
+        differences=$((differences + 1))
+        echo "lsort_corpus: $1 differs"
+        echo "  DOS:";  show "$2"
+        echo "  host:"; show "$3"
+    fi
+}
+while IFS= read -r line; do
+    line=${line%$'\r'}
+    code=${line#* }; code=${code#* }; code=${code%% *}
+    name=${code##*\\}; name=${name%.RC}
+    tail=${line#*.RC}
+    for kind in OUT ERR RC; do
+        compare "$name ($tail): $kind" "R/$name.$kind" "$host/$name.$kind"
+    done
+    if [ -e "$host/$name.SRT" ] || [ -e "R/$name.SRT" ]; then
+        compare "$name ($tail): the sorted file" "R/$name.SRT" "$host/$name.SRT"
+    fi
+done <"$cases"
+compare "in place" INPLACE.RAW "$host/INPLACE.RAW"
+compare "the filter" R/FILTER.SRT "$host/$big_case.SRT"
+
+# The full floppy.
+[ "$(cat R/FLOPPY.RC)" = 1 ] || fail "the full floppy: exit code $(cat R/FLOPPY.RC), not 1"
+[ "$(cat R/FLOPPY.ERR)" = $'lsort: Unable to write output: No space left on device\r' ] ||
+    fail "the full floppy: $(cat -A R/FLOPPY.ERR)"
+cmp -s R/FLOPPY.OLD OLDOUT.LST || fail "the full floppy: the old outfile was not left whole"
+! grep -q 'LSORT\$' R/FLOPPY.DIR || fail "the full floppy: a temporary file left on A: $(cat R/FLOPPY.DIR)"
+left=$(find "$c" -name 'LSORT$*')
+[ -z "$left" ] || fail "temporary files left on C: $left"
+
+[ "$differences" -eq 0 ] || fail "$differences results of $count cases differ"
+corpus=$(du -cb -- *.LST *.TXT *.RAW | tail -1 | cut -f1)
+echo "lsort_corpus: $count cases, $corpus bytes of input, alike on DOS and host, in place and as a filter;" \
+     "the full floppy kept its old outfile; DOSBox ran them in $seconds s"
