@@ -2,7 +2,9 @@
 # Round trip through a real DOS command interpreter: DIR in DOSBox makes both
 # listings, gorbelat makes the batch file, DOSBox runs it, and the host checks
 # what arrived on the second drive.  GORBELAT is the host program, or
-# GORBELAT.COM, which DOSBox's shell then runs as a user would.
+# GORBELAT.COM, which DOSBox's shell then runs as a user would; then, with
+# LSORT.COM from beside it, a whole routine runs in DOSBox from one batch
+# file, with no step on the host.
 #   dosbox_round_trip.sh GORBELAT DOSBOX_RUN
 set -euo pipefail
 # Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
@@ -76,3 +78,48 @@ for f in $expected; do
 done
 [ "$(cat Q)" = $'must stay as it is\r' ] || fail "Q was changed by the batch file"
 echo "dosbox_round_trip: DOSBox copied $expected; $summary"
+$on_dos || exit 0
+
+# The routine as a DOSBox user has it, from one batch file: list, sort in
+# place, work (each change changes a size, as DIR shows times to the
+# minute), list and sort again, compare, copy.
+lsort=$(dirname "$gorbelat")/LSORT.COM
+[ -f "$lsort" ] || fail "no $lsort"
+c=$work/routine-c
+d=$work/routine-d
+mkdir "$c" "$d"
+cd "$c"
+cp "$gorbelat" GORBELAT.COM
+cp "$lsort" LSORT.COM
+printf 'kept as it was\r\n' >KEEP.TXT
+printf 'short\r\n' >GROWS.DAT
+printf 'notes\r\n' >NOTES.TXT
+printf 'soon gone\r\n' >GONE.TXT
+head -c 5000 /dev/urandom >BINARY.BIN
+printf '%s\r\n' \
+    'DIR >OLD.LST' \
+    'LSORT OLD.LST OLD.LST' \
+    'IF ERRORLEVEL 1 GOTO END' \
+    'ECHO and more >>GROWS.DAT' \
+    'ECHO more notes >>NOTES.TXT' \
+    'COPY KEEP.TXT ADDED.TXT' \
+    'ECHO new >NEW.TXT' \
+    'DEL GONE.TXT' \
+    'DIR >NEW.LST' \
+    'LSORT NEW.LST NEW.LST' \
+    'IF ERRORLEVEL 1 GOTO END' \
+    'GORBELAT OLD.LST NEW.LST D: >COPYNEW.BAT' \
+    'IF ERRORLEVEL 1 GOTO END' \
+    'CALL COPYNEW.BAT' \
+    'ECHO done>STATUS.TXT' \
+    ':END' >ROUTINE.BAT
+dos "CALL ROUTINE.BAT"
+[ "$(cat STATUS.TXT 2>/dev/null)" = $'done\r' ] ||
+    fail "the routine stopped at a status other than 0: $(cat -A STATUS.TXT COPYNEW.BAT 2>&1)"
+expected="ADDED.TXT GROWS.DAT NEW.TXT NOTES.TXT"
+arrived=$(cd "$d" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//')
+[ "$arrived" = "$expected" ] || fail "the routine: arrived on D: '$arrived', expected '$expected'"
+for f in $expected; do
+    cmp -s "$c/$f" "$d/$f" || fail "the routine: $f on D: differs from its source"
+done
+echo "dosbox_round_trip: the routine in DOSBox alone copied $expected, status 0"
