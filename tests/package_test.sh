@@ -13,7 +13,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
 
 timeout 300 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/gorbelat share/man/man1/gorbelat.1 share/gorbelat/dos/GORBELAT.COM; do
+for f in bin/gorbelat share/man/man1/gorbelat.1 share/gorbelat/dos/GORBELAT.COM \
+         bin/lsort share/man/man1/lsort.1 share/gorbelat/dos/LSORT.COM; do
     [ -f "$work/prefix/$f" ] || fail "cmake --install left no $f"
 done
 
@@ -26,7 +27,8 @@ dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package declares no depe
 
 dpkg-deb -x "$deb" "$work/root"
 (cd "$work/root" && find . -type f | sort)
-for f in usr/bin/gorbelat usr/share/man/man1/gorbelat.1 usr/share/gorbelat/dos/GORBELAT.COM; do
+for f in usr/bin/gorbelat usr/share/man/man1/gorbelat.1 usr/share/gorbelat/dos/GORBELAT.COM \
+         usr/bin/lsort usr/share/man/man1/lsort.1 usr/share/gorbelat/dos/LSORT.COM; do
     [ -f "$work/root/$f" ] || fail "the package holds no $f"
 done
 
@@ -35,3 +37,9 @@ timeout 60 "$work/root/usr/bin/gorbelat" OLD.LST NEW.LST A: >"$work/out.bat" 2>"
     fail "the packaged program failed: $(cat "$work/summary")"
 cmp -s "$work/out.bat" expected.bat || fail "the packaged program wrote another batch file"
 echo "package_test: packaged gorbelat on examples/: $(cat "$work/summary")"
+
+printf 'B\r\nA\r\n' >"$work/unsorted.lst"
+timeout 60 "$work/root/usr/bin/lsort" "$work/unsorted.lst" "$work/sorted.lst" ||
+    fail "the packaged lsort failed"
+[ "$(cat "$work/sorted.lst")" = $'A\r\nB\r' ] || fail "the packaged lsort sorted into: $(cat -A "$work/sorted.lst")"
+echo "package_test: packaged lsort sorted a file"
