@@ -31,3 +31,6 @@ add_dos_program(lsort_dos LSORT src/lsort.cpp src/line_sort.cpp src/text_stream.
 # aligned beyond 4 bytes.
 target_compile_options(lsort_dos PRIVATE
     -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-inline-functions-called-once)
+
+# TICKS.COM, which the benchmark's DOSBox timings run (bench/dos-ticks).
+add_dos_program(ticks TICKS bench/ticks.cpp src/text_stream.cpp src/host_streams.cpp)
