@@ -80,7 +80,11 @@ bool next_entry(listing& l, entry_line& line) {
 
 void skip_common_lines(listing& a, listing& b) {
     common_line line;
-    while (skip_common_line(a.text, b.text, entry_line_size, line)) {
+    // Stops behind a line that finds a fault, which the walk then notes in
+    // its place.
+    const unsigned a_faults = a.faults;
+    const unsigned b_faults = b.faults;
+    while (a.faults == a_faults && b.faults == b_faults && skip_common_line(a.text, b.text, entry_line_size, line)) {
         if (is_odd(line.characters.size(), line.lone_cr_behind)) {
             a.faults |= listing_odd_lines;
             b.faults |= listing_odd_lines;

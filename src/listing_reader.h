@@ -71,7 +71,8 @@ void open_listing(listing& l, const text_input& text, const entry_key& olist_ent
 bool next_entry(listing& l, entry_line& line);
 
 // Passes over the lines at the fronts of a and b that both hold alike, as
-// far as both have them in memory: checked as next_entry checks them, they
-// are equal entries or lines both pass over, and the walk writes nothing
-// for them.
+// far as both have them in memory, or up to and including the first that
+// finds a fault in either: checked as next_entry checks them, they are
+// equal entries or lines both pass over, and the walk writes nothing for
+// them.
 void skip_common_lines(listing& a, listing& b);

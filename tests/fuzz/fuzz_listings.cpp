@@ -55,7 +55,11 @@ void check_file_name(std::string_view file) {
                                      "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"})
         if (same_letters(base, device))
             property_broken("a command names a device");
-    if (base.size() > 8 || extension.size() > 3)
+    // Each "%%" stands for one character of the name.
+    auto characters = [](std::string_view part) {
+        return part.size() - static_cast<std::size_t>(std::count(part.begin(), part.end(), '%')) / 2;
+    };
+    if (characters(base) > 8 || characters(extension) > 3)
         property_broken("a command names a file longer than DOS cuts it to");
     if (base.empty() || base.front() == '@' || file.find_first_of("&^`") != std::string_view::npos)
         property_broken("a command names a file with a byte a command interpreter takes for its own");
