@@ -44,7 +44,7 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
     while ((have_old || have_new) && !read_failed(olist) && !read_failed(nlist)) {
         note_faults();
         // A listing at its end sorts behind every entry of the other.
-        int order = !have_new ? -1 : !have_old ? 1 : std::memcmp(old_line.key.data(), new_line.key.data(), key_size);
+        int order = !have_new ? -1 : !have_old ? 1 : compare_keys(old_line.key, new_line.key);
         if (order < 0) {
             ++counts.deleted;
             counts.left_out += !write_echo(out, old_line.key);

@@ -153,6 +153,8 @@ TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
     listing b;
     open_listing(a, a_text, own_entry_key("old.lst"), own_entry_key("new.lst"));
     open_listing(b, b_text, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    // Each stops behind the line that finds a fault.
+    skip_common_lines(a, b);
     skip_common_lines(a, b);
     for (const listing* l : {&a, &b}) {
         EXPECT_EQ(l->faults, unsigned{listing_unsorted | listing_odd_lines});

@@ -208,11 +208,21 @@ struct skip_result {
     std::string b_next;
 };
 
+// Passes over every line of the text a and b hold alike; returns each
+// line's characters.
+std::vector<std::string> skip_common_lines(text_input& a, text_input& b) {
+    std::vector<std::string> skipped;
+    common_text common = find_common_text(a, b);
+    common_line line;
+    while (next_common_line(common, line_size, line))
+        skipped.emplace_back(line.characters);
+    pass_over_common_lines(a, b, common);
+    return skipped;
+}
+
 skip_result skip_then_read(text_input& a, text_input& b) {
     skip_result r;
-    common_line line;
-    while (skip_common_line(a, b, line_size, line))
-        r.skipped.emplace_back(line.characters);
+    r.skipped = skip_common_lines(a, b);
     char text[line_size];
     r.a_next.assign(text, read_text_line(a, text, sizeof text).length);
     r.b_next.assign(text, read_text_line(b, text, sizeof text).length);
@@ -264,10 +274,9 @@ std::pair<std::vector<std::string>, std::vector<std::string>> read_in_step(text_
     std::vector<std::string> b_lines;
     char a_text[line_size];
     char b_text[line_size];
-    common_line line;
     for (;;) {
-        while (skip_common_line(a, b, line_size, line)) {
-            std::string kept = (std::string(line.characters) + "\n").substr(0, 79);
+        for (const std::string& characters : skip_common_lines(a, b)) {
+            std::string kept = (characters + "\n").substr(0, 79);
             a_lines.push_back(kept);
             b_lines.push_back(kept);
         }
