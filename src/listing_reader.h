@@ -50,11 +50,13 @@ word big_endian(const char* bytes) {
 
 } // namespace key_detail
 
-// Orders keys as the bytes of the two would be ordered as unsigned values,
-// byte by byte: compared as a word of their first 8 bytes and one of the
-// last 4, each with its first byte the most significant.  Negative, zero or
-// positive, as memcmp.
+// Orders keys as their bytes are ordered as unsigned values, byte by byte:
+// negative, zero or positive, as memcmp.  With 64-bit registers, compared
+// as a word of their first 8 bytes and one of the last 4, each with its
+// first byte the most significant, which orders them alike and costs less.
 inline int compare_keys(const entry_key& a, const entry_key& b) {
+    if constexpr (sizeof(void*) < 8)
+        return std::memcmp(a.data(), b.data(), key_size);
     using key_detail::big_endian;
     auto a_high = big_endian<std::uint64_t>(a.data());
     auto b_high = big_endian<std::uint64_t>(b.data());
