@@ -9,8 +9,11 @@ set(GORBELAT_HOST dos)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_ASM_COMPILER gcc)
 # -fno-pie: a .COM has no global offset table to find itself by.
+# -mregparm=3: the first three arguments of every call travel in EAX, EDX
+# and ECX, not on the stack, which makes the program a tenth smaller;
+# host_dos_start.S calls main so too.
 set(CMAKE_CXX_FLAGS_INIT
-    "-m16 -march=i386 -ffreestanding -fno-pie -fno-exceptions -fno-rtti \
+    "-m16 -march=i386 -mregparm=3 -ffreestanding -fno-pie -fno-exceptions -fno-rtti \
 -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector \
 -ffunction-sections -fdata-sections")
 set(CMAKE_ASM_FLAGS_INIT "-m16")

@@ -1,6 +1,23 @@
 # The DOS build: GORBELAT.COM from the program's own sources with the DOS
 # host layer, and RUNCASES.COM, which the dos_corpus test runs in DOSBox.
 # Its tests run from the host build.
+
+# g++ makes 16-bit code against the 32-bit headers that come with
+# g++-multilib.  Without them the build would stop half-way, at some
+# bits/c++config.h or gnu/stubs-32.h, with no word of the package.  A failed
+# check is not kept in the cache, so that the next configure checks again.
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles([[
+#include <array>
+#include <cstddef>
+std::array<std::size_t, 2> sizes{};
+int main() { return static_cast<int>(sizes[1]); }
+]] GORBELAT_DOS_HEADERS)
+if(NOT GORBELAT_DOS_HEADERS)
+    unset(GORBELAT_DOS_HEADERS CACHE)
+    message(FATAL_ERROR "The DOS build needs g++-multilib: apt-get install -y g++-multilib")
+endif()
+
 enable_language(ASM)
 add_compile_definitions(GORBELAT_HOST_DOS)
 

@@ -30,17 +30,21 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
     entry_line new_line;
     unsigned old_noted = 0;
     unsigned new_noted = 0;
+    auto note_faults = [&] {
+        note_new_faults(out, olist, "old", old_noted);
+        note_new_faults(out, nlist, "new", new_noted);
+    };
     // Lines both listings hold alike where neither has an entry waiting are
     // equal entries or lines that both pass over: either way they yield no
     // command, and most lines of a pair of listings are such lines.
     skip_common_lines(olist, nlist);
+    note_faults();
     bool have_old = next_entry(olist, old_line);
     bool have_new = next_entry(nlist, new_line);
     while ((have_old || have_new) && !read_failed(olist) && !read_failed(nlist)) {
-        note_new_faults(out, olist, "old", old_noted);
-        note_new_faults(out, nlist, "new", new_noted);
+        note_faults();
         // A listing at its end sorts behind every entry of the other.
-        int order = !have_new ? -1 : !have_old ? 1 : std::memcmp(old_line.key.data(), new_line.key.data(), key_size);
+        int order = !have_new ? -1 : !have_old ? 1 : compare_keys(old_line.key, new_line.key);
         if (order < 0) {
             ++counts.deleted;
             counts.left_out += !write_echo(out, old_line.key);
@@ -53,13 +57,13 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
                 counts.left_out += !write_copy(out, new_line.key);
             }
             skip_common_lines(olist, nlist);
+            note_faults();
         }
         if (order <= 0)
             have_old = next_entry(olist, old_line);
         if (order >= 0)
             have_new = next_entry(nlist, new_line);
     }
-    note_new_faults(out, olist, "old", old_noted);
-    note_new_faults(out, nlist, "new", new_noted);
+    note_faults();
     return counts;
 }

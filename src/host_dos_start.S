@@ -26,9 +26,9 @@ dos_start:
 
     // main(dos_split_arguments(), dos_arguments.values), whose status
     // ends the program; host_dos.cpp asserts that the values come first.
+    // The arguments travel in EAX and EDX (-mregparm=3).
     calll dos_split_arguments
-    pushl $dos_arguments
-    pushl %eax
+    movl $dos_arguments, %edx
     calll main
     movb $0x4C, %ah
     int $0x21

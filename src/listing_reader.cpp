@@ -7,20 +7,28 @@ namespace {
 
 // Headers, the closing count and empty lines begin with a blank or a
 // control byte; bytes of 0x80 and above are letters of the code page.
-bool is_entry(const listing& l, std::string_view characters, const entry_key& key) {
+// Most keys differ in their first byte, which is looked at first.
+bool same_key(const entry_key& a, const entry_key& b) {
+    return a[0] == b[0] && std::memcmp(a.data(), b.data(), key_size) == 0;
+}
+
+inline bool is_entry(const listing& l, std::string_view characters, const entry_key& key) {
     if (characters.empty())
         return false;
     auto first = static_cast<unsigned char>(characters[0]);
-    return first > ' ' && first != '.' && key != l.olist_entry && key != l.nlist_entry;
+    return first > ' ' && first != '.' && !same_key(key, l.olist_entry) && !same_key(key, l.nlist_entry);
 }
 
 bool is_odd(std::size_t characters, bool lone_cr_behind) {
     return characters > longest_dir_line || lone_cr_behind;
 }
 
-void check_order(listing& l, const entry_key& key) {
-    if (l.any_entry && std::memcmp(key.data(), l.last_key.data(), key_size) <= 0 &&
-        !(l.faults & listing_unsorted)) {
+bool sorts_behind_last(const listing& l, const entry_key& key) {
+    return !l.any_entry || compare_keys(key, l.last_key) > 0;
+}
+
+void take_entry(listing& l, const entry_key& key, bool in_order) {
+    if (!in_order && !(l.faults & listing_unsorted)) {
         l.faults |= listing_unsorted;
         l.unsorted_entry = key;
         l.unsorted_after = l.last_key;
@@ -49,8 +57,12 @@ entry_key own_entry_key(std::string_view file_name) {
 
 entry_key key_of(std::string_view characters) {
     entry_key key;
-    key.fill(' ');
-    std::copy_n(characters.begin(), std::min(characters.size(), key_size), key.begin());
+    if (characters.size() >= key_size) {
+        std::memcpy(key.data(), characters.data(), key_size);
+    } else {
+        key.fill(' ');
+        std::memcpy(key.data(), characters.data(), characters.size());
+    }
     return key;
 }
 
@@ -72,24 +84,44 @@ bool next_entry(listing& l, entry_line& line) {
             characters.remove_suffix(1);
         line.key = key_of(characters);
         if (is_entry(l, characters, line.key)) {
-            check_order(l, line.key);
+            take_entry(l, line.key, sorts_behind_last(l, line.key));
             return true;
         }
     }
 }
 
 void skip_common_lines(listing& a, listing& b) {
+    // The walk skips only where both have just taken entries of one key, or
+    // none yet: from there on both take the same entries, so one order
+    // check serves both, on the last key kept here until the end.  A fault
+    // new to either stops the skip behind the line that finds it, for the
+    // walk to note in its place.
+    const unsigned known = a.faults & b.faults;
+    entry_key last_key = a.last_key;
+    bool any_entry = a.any_entry;
+    unsigned found = 0;
+    common_text common = find_common_text(a.text, b.text);
     common_line line;
-    while (skip_common_line(a.text, b.text, entry_line_size, line)) {
-        if (is_odd(line.characters.size(), line.lone_cr_behind)) {
-            a.faults |= listing_odd_lines;
-            b.faults |= listing_odd_lines;
-        }
+    while ((found & ~known) == 0 && next_common_line(common, entry_line_size, line)) {
+        if (is_odd(line.characters.size(), line.lone_cr_behind))
+            found |= listing_odd_lines;
         entry_key key = key_of(line.characters);
-        // Both hold the entry, so both check its order.
-        if (is_entry(a, line.characters, key)) {
-            check_order(a, key);
-            check_order(b, key);
+        if (!is_entry(a, line.characters, key))
+            continue;
+        if (any_entry && compare_keys(key, last_key) <= 0) {
+            found |= listing_unsorted;
+            for (listing* l : {&a, &b}) {
+                l->last_key = last_key;
+                take_entry(*l, key, false);
+            }
         }
+        last_key = key;
+        any_entry = true;
+    }
+    pass_over_common_lines(a.text, b.text, common);
+    for (listing* l : {&a, &b}) {
+        l->faults |= found & listing_odd_lines;
+        l->last_key = last_key;
+        l->any_entry = any_entry;
     }
 }

@@ -10,7 +10,10 @@
 #include "text_stream.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // An entry line holds the first 79 characters of a line, its newline among
@@ -29,6 +32,40 @@ struct entry_line {
     std::size_t length;
     entry_key key;
 };
+
+namespace key_detail {
+
+template <typename word>
+word big_endian(const char* bytes) {
+    word w;
+    std::memcpy(&w, bytes, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) {
+        if constexpr (sizeof w == 8)
+            w = __builtin_bswap64(w);
+        else
+            w = __builtin_bswap32(w);
+    }
+    return w;
+}
+
+} // namespace key_detail
+
+// Orders keys as their bytes are ordered as unsigned values, byte by byte:
+// negative, zero or positive, as memcmp.  With 64-bit registers, compared
+// as a word of their first 8 bytes and one of the last 4, each with its
+// first byte the most significant, which orders them alike and costs less.
+inline int compare_keys(const entry_key& a, const entry_key& b) {
+    if constexpr (sizeof(void*) < 8)
+        return std::memcmp(a.data(), b.data(), key_size);
+    using key_detail::big_endian;
+    auto a_high = big_endian<std::uint64_t>(a.data());
+    auto b_high = big_endian<std::uint64_t>(b.data());
+    if (a_high != b_high)
+        return a_high < b_high ? -1 : 1;
+    auto a_low = big_endian<std::uint32_t>(a.data() + 8);
+    auto b_low = big_endian<std::uint32_t>(b.data() + 8);
+    return a_low < b_low ? -1 : a_low > b_low;
+}
 
 constexpr char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -71,7 +108,8 @@ void open_listing(listing& l, const text_input& text, const entry_key& olist_ent
 bool next_entry(listing& l, entry_line& line);
 
 // Passes over the lines at the fronts of a and b that both hold alike, as
-// far as both have them in memory: checked as next_entry checks them, they
-// are equal entries or lines both pass over, and the walk writes nothing
-// for them.
+// far as both have them in memory, or up to and including the first that
+// finds a fault in either: checked as next_entry checks them, they are
+// equal entries or lines both pass over, and the walk writes nothing for
+// them.
 void skip_common_lines(listing& a, listing& b);

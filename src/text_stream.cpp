@@ -49,6 +49,13 @@ void put_bytes(text_output& out, const char* data, std::size_t size) {
 
 } // namespace
 
+// Looks for a lone CR among the characters of a piece of a line that lie
+// behind the first `kept` characters of the line.
+void find_lone_cr(const char* raw, std::size_t characters, std::size_t kept, line_scan& scan) {
+    std::size_t from = scan.characters < kept ? kept - scan.characters : 0;
+    scan.lone_cr_behind = from < characters && std::memchr(raw + from, '\r', characters - from);
+}
+
 void open_text_input(text_input& in, byte_source source, char* block, std::size_t block_size) {
     in = {source, block, block, block, block_size, false, 0};
 }
@@ -57,28 +64,6 @@ void open_text_memory(text_input& in, std::string_view text) {
     // No source: the text is all there, and the block is never needed.
     in = {{}, text.data(), text.data(), nullptr, 0, true, 0};
     cut_at_ctrl_z(in, text.size());
-}
-
-std::size_t scan_line(const char* raw, std::size_t size, bool last, std::size_t kept, line_scan& scan) {
-    auto* lf = static_cast<const char*>(std::memchr(raw, '\n', size));
-    std::size_t taken = lf ? static_cast<std::size_t>(lf - raw) + 1 : size;
-    std::size_t characters = lf ? taken - 1 : taken;
-    if (characters > 0 && raw[characters - 1] == '\r') {
-        if (lf) {
-            --characters;   // the CR of its CR LF
-        } else if (!last) {
-            // Held back, so that a CR LF is never seen in two pieces.
-            --characters;
-            --taken;
-        }
-    }
-    if (!scan.lone_cr_behind) {
-        std::size_t from = scan.characters < kept ? kept - scan.characters : 0;
-        scan.lone_cr_behind = from < characters && std::memchr(raw + from, '\r', characters - from);
-    }
-    scan.characters += characters;
-    scan.ended = lf != nullptr;
-    return taken;
 }
 
 text_line read_text_line(text_input& in, char* line, std::size_t size) {
@@ -108,18 +93,26 @@ text_line read_text_line(text_input& in, char* line, std::size_t size) {
     return {length, scan.characters, scan.lone_cr_behind};
 }
 
-bool skip_common_line(text_input& a, text_input& b, std::size_t size, common_line& line) {
+common_text find_common_text(const text_input& a, const text_input& b) {
     if (a.error != 0 || b.error != 0)
-        return false;
-    line_scan scan;
-    // A line whose LF both inputs hold is decided by bytes both hold.
-    std::size_t taken = scan_line(a.next, std::min(unread(a), unread(b)), false, size - 1, scan);
-    if (!scan.ended || std::memcmp(a.next, b.next, taken) != 0)
-        return false;
-    line = {{a.next, scan.characters}, scan.lone_cr_behind};
-    a.next += taken;
-    b.next += taken;
-    return true;
+        return {a.next, 0, 0};
+    // Compared in bulk: most lines of two listings of one directory are alike.
+    const std::size_t n = std::min(unread(a), unread(b));
+    constexpr std::size_t chunk = 256;
+    constexpr std::size_t word = 8;
+    std::size_t same = 0;
+    while (same + chunk <= n && std::memcmp(a.next + same, b.next + same, chunk) == 0)
+        same += chunk;
+    while (same + word <= n && std::memcmp(a.next + same, b.next + same, word) == 0)
+        same += word;
+    while (same < n && a.next[same] == b.next[same])
+        ++same;
+    return {a.next, same, 0};
+}
+
+void pass_over_common_lines(text_input& a, text_input& b, const common_text& common) {
+    a.next += common.handed_out;
+    b.next += common.handed_out;
 }
 
 void open_text_output(text_output& out, byte_sink sink, char* buffer, std::size_t buffer_size) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 // Where an input's bytes come from.  read puts at most room bytes at into
@@ -37,21 +38,41 @@ void open_text_input(text_input& in, byte_source source, char* block, std::size_
 // Reads text that lies whole in memory, in place.
 void open_text_memory(text_input& in, std::string_view text);
 
-// What a line is made of, as its end is looked for.
+// What is known of a line, as its end is looked for.
 struct line_scan {
     std::size_t characters = 0;     // so far, its line end not counted
     bool ended = false;             // its LF has been found
     bool lone_cr_behind = false;    // a CR that ends no line, behind the first `kept` characters
 };
 
-// The one rule for where a line ends, for a line that may lie in pieces:
-// scans raw bytes at the front of a line's rest, of which `scan` tells what
-// came before, and returns how many of them belong to the line: up to and
-// including its LF, or all of them if none is there.  A CR as the last of
-// them is left for the next piece, which tells whether an LF follows it,
-// unless `last` says that no byte follows.  `kept` is the number of
-// characters a reader keeps of the line.
-std::size_t scan_line(const char* raw, std::size_t size, bool last, std::size_t kept, line_scan& scan);
+// Looks for a lone CR among the characters of a piece of a line that lie
+// behind the first `kept` characters of the line.
+void find_lone_cr(const char* raw, std::size_t characters, std::size_t kept, line_scan& scan);
+
+// The one rule for where a line ends, for the reader and the skip alike
+// (inline, as the skip runs it for most lines of a pair of listings),
+// and for a line that may lie in pieces: scans raw bytes at the front of a
+// line's rest, of which scan tells what came before, and returns how many
+// of them belong to the line: up to and including its LF, or all of them
+// if none is there.  A CR as the last of them is left for the next piece,
+// which tells whether an LF follows it, unless `last` says that no byte
+// follows.  `kept` is the number of characters a reader keeps of a line.
+inline std::size_t scan_line(const char* raw, std::size_t size, bool last, std::size_t kept, line_scan& scan) {
+    auto* lf = static_cast<const char*>(std::memchr(raw, '\n', size));
+    std::size_t taken = lf ? static_cast<std::size_t>(lf - raw) + 1 : size;
+    std::size_t characters = lf ? taken - 1 : taken;
+    if (characters > 0 && raw[characters - 1] == '\r' && (lf || !last)) {
+        // The CR of its CR LF; or held back, so that a CR LF is never seen
+        // in two pieces.
+        --characters;
+        taken -= lf ? 0 : 1;
+    }
+    if (scan.characters + characters > kept && !scan.lone_cr_behind)
+        find_lone_cr(raw, characters, kept, scan);
+    scan.characters += characters;
+    scan.ended = lf != nullptr;
+    return taken;
+}
 
 // A line as read_text_line hands it out.
 struct text_line {
@@ -66,17 +87,41 @@ struct text_line {
 // of the source has failed.  The block must hold size bytes.
 text_line read_text_line(text_input& in, char* line, std::size_t size);
 
-// A line that two inputs hold alike at their fronts.
+// The text that two inputs hold alike, byte for byte, at their fronts, as
+// far as both have it in memory; handed out line by line, as long as each
+// line's LF lies within it.  Reading any such line with read_text_line
+// would hand out the same text from either input, since where a line ends
+// and what is kept of it depend on its bytes up to its LF alone.
+struct common_text {
+    const char* front;
+    std::size_t alike;      // bytes alike from front on
+    std::size_t handed_out; // bytes of the lines handed out so far
+};
+
+common_text find_common_text(const text_input& a, const text_input& b);
+
+// A line of common text.
 struct common_line {
     std::string_view characters;   // its line end not included
     bool lone_cr_behind;           // as read_text_line's, for lines cut to size - 1
 };
 
-// Whether the line at the front of a is the same, byte for byte and up to
-// its LF, as the one at the front of b, as far as both have text in memory.
-// If so, it is passed over in both and described in `line`: reading it with
-// read_text_line would have handed out the same text from either.
-bool skip_common_line(text_input& a, text_input& b, std::size_t size, common_line& line);
+// Hands out the next line of common whose LF lies within it; false if none.
+inline bool next_common_line(common_text& common, std::size_t size, common_line& line) {
+    line_scan scan;
+    const char* start = common.front + common.handed_out;
+    // With `last` false, a CR at the end of the text alike is no line's end.
+    std::size_t taken = scan_line(start, common.alike - common.handed_out, false, size - 1, scan);
+    if (!scan.ended)
+        return false;
+    line = {{start, scan.characters}, scan.lone_cr_behind};
+    common.handed_out += taken;
+    return true;
+}
+
+
+// Passes over the lines of common handed out, in both inputs.
+void pass_over_common_lines(text_input& a, text_input& b, const common_text& common);
 
 // Where an output's bytes go.  write takes all size bytes, or returns the
 // error that stopped it (0 for none).

@@ -2,31 +2,29 @@
 
 #include "comparison.h"
 #include "reference.h"
-#include "support.h"
+#include "test_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <random>
 
 namespace {
 
-entry_line line_of(std::string_view text) {
-    entry_line line;
-    line.text.fill('Z');   // what an earlier, longer line left behind
-    std::copy(text.begin(), text.end(), line.text.begin());
-    line.text[text.size()] = '\0';
-    line.length = text.size();
-    return line;
-}
+struct walk {
+    std::string out;
+    std::string notes;
+    std::string interleaved;   // both, as one stream shows them
+    change_counts counts;
+};
 
 // The walk over two listings, both read through blocks of block_size from
 // sources that hand out step bytes at a time; or read in place when
 // block_size is 0.
 walk compare(std::string_view olist, std::string_view nlist, std::size_t block_size = 0,
              std::size_t step = 0) {
-    make_name_key(olist_key, "old.lst");
-    make_name_key(nlist_key, "new.lst");
     memory_input old_source(olist, std::max<std::size_t>(block_size, 1), step);
     memory_input new_source(nlist, std::max<std::size_t>(block_size, 1), step);
     // In place, each in an allocation of its own size, so that reading past
@@ -37,16 +35,23 @@ walk compare(std::string_view olist, std::string_view nlist, std::size_t block_s
         open_text_memory(old_source.in, {old_text.get(), std::copy(olist.begin(), olist.end(), old_text.get())});
         open_text_memory(new_source.in, {new_text.get(), std::copy(nlist.begin(), nlist.end(), new_text.get())});
     }
-    entry_line old_line;
-    entry_line new_line;
-    captured_output capture;
+    listing old_listing;
+    listing new_listing;
+    open_listing(old_listing, old_source.in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    open_listing(new_listing, new_source.in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    batch_capture capture;
+    batch out{capture.commands_out, capture.notes_out, "A:"};
     walk w;
-    w.counts = compare_listings(old_source.in, new_source.in, old_line, new_line, "A:", capture.out);
-    w.out = capture.text();
+    w.counts = compare_listings(old_listing, new_listing, out);
+    capture.flush();
+    w.out = capture.commands;
+    w.notes = capture.notes;
+    w.interleaved = capture.interleaved;
     return w;
 }
 
-void expect_counts(const walk& w, const change_counts& want) {
+template <typename counts>
+void expect_counts(const walk& w, const counts& want) {
     EXPECT_EQ(w.counts.added, want.added);
     EXPECT_EQ(w.counts.deleted, want.deleted);
     EXPECT_EQ(w.counts.changed, want.changed);
@@ -57,57 +62,10 @@ const std::string budget_new = "BUDGET   WKS      1024 12-04-90   9:02a";
 const std::string letter = "LETTER   DOC      2048 11-20-90  10:40a";
 const std::string notes = "NOTES    TXT       300 10-01-90   8:00a";
 const std::string report = "REPORT   DOC      4096 12-04-90   9:30a";
+const std::string long_name = "MYLONG~1 DOC     5,120  12-03-98  3:15p My long document about the yearly budget "
+                              "and the plans for 1998.doc";
 
 } // namespace
-
-TEST(BatchCommands, NameTheFileOfAnEntry) {
-    struct example {
-        std::string line;
-        const char* copy;
-        const char* echo;
-    };
-    const example examples[] = {
-        {"BUDGET   WKS      1024 12-03-90   3:15p\n", "COPY BUDGET.WKS A:\r\n", "ECHO BUDGET.WKS\r\n"},
-        {"LONGNAME TXT       100 12-03-90   3:15p\n", "COPY LONGNAME.TXT A:\r\n", "ECHO LONGNAME.TXT\r\n"},
-        {"READ     ME         12 12-03-90   3:15p\n", "COPY READ.ME  A:\r\n", "ECHO READ.ME \r\n"},
-        {"C        X          12 12-03-90   3:15p\n", "COPY C.X   A:\r\n", "ECHO C.X  \r\n"},
-        {"README              12 12-03-90   3:15p\n", "COPY README A:\r\n", "ECHO README\r\n"},
-        {"SUB          <DIR>     12-03-90   3:15p\n", "COPY SUB A:\r\n", "ECHO SUB\r\n"},
-        {"LONGFILENAMEX\n", "COPY LONGFILENAME.AME A:\r\n", "ECHO LONGFILENAME.AME\r\n"},
-        {"\x84" "BER     TXT         1 12-03-90   3:15p\n", "COPY \x84" "BER.TXT A:\r\n", "ECHO \x84" "BER.TXT\r\n"},
-        // Percent signs are doubled, or the batch file would expand them.
-        {"50%OFF   TXT        10 12-03-90   3:15p\n", "COPY 50%%OFF.TXT A:\r\n", "ECHO 50%%OFF.TXT\r\n"},
-        {"%1%      %%         10 12-03-90   3:15p\n", "COPY %%1%%.%%%%  A:\r\n", "ECHO %%1%%.%%%% \r\n"},
-        // Columns behind a short line's end are blanks, not an earlier line.
-        {"SHORT\n", "COPY SHORT A:\r\n", "ECHO SHORT\r\n"},
-        {"SHORT", "COPY SHORT A:\r\n", "ECHO SHORT\r\n"},
-        {"NAME     EX\n", "COPY NAME.EX  A:\r\n", "ECHO NAME.EX \r\n"},
-        // A blank in column 9 or behind ends the extension field there.
-        {"ABCDEFGHIJ X\n", "COPY ABCDEFGHIJ.J A:\r\n", "ECHO ABCDEFGHIJ.J\r\n"},
-        {"ABCDEFGHI XY\n", "COPY ABCDEFGHI. A:\r\n", "ECHO ABCDEFGHI.\r\n"},
-        {"ABCDEFGHI   \n", "COPY ABCDEFGHI. A:\r\n", "ECHO ABCDEFGHI.\r\n"},
-    };
-    for (const example& e : examples) {
-        entry_line line = line_of(e.line);
-        captured_output copy;
-        print_copy(copy.out, line, "A:");
-        EXPECT_EQ(copy.text(), e.copy) << e.line;
-        captured_output echo;
-        print_echo(echo.out, line);
-        EXPECT_EQ(echo.text(), e.echo) << e.line;
-    }
-}
-
-TEST(BatchCommands, DriveIsWrittenUnchanged) {
-    entry_line line = line_of("BUDGET   WKS      1024 12-03-90   3:15p\n");
-    for (auto [drive, expected] : {std::pair{"%1", "COPY BUDGET.WKS %1\r\n"},
-                                   std::pair{"B:\\BACKUP\\", "COPY BUDGET.WKS B:\\BACKUP\\\r\n"},
-                                   std::pair{"", "COPY BUDGET.WKS \r\n"}}) {
-        captured_output copy;
-        print_copy(copy.out, line, drive);
-        EXPECT_EQ(copy.text(), expected);
-    }
-}
 
 TEST(Walk, WritesACommandForEveryDifference) {
     std::string with_nul = notes;
@@ -152,13 +110,53 @@ TEST(Walk, WritesACommandForEveryDifference) {
         {"the listing files' own entries", dos_lines({letter, "OLD      LST       120 12-03-90   3:15p"}),
          dos_lines({letter, "NEW      LST       130 12-04-90   9:00a", "OLD      LST       140 12-04-90   9:00a"}),
          "", {0, 0, 0}},
+        // Windows 9x writes the long name from column 44 on: one entry.
+        {"a line longer than 79 characters", dos_lines({"ALPHA    TXT", long_name, "ZETA     TXT"}),
+         dos_lines({"ALPHA    TXT", "ZETA     TXT"}), "ECHO MYLONG~1.DOC\r\n", {0, 1, 0}},
+        {"a difference behind the first 79 characters", dos_lines({long_name + "X"}),
+         dos_lines({long_name + "Y"}), "", {0, 0, 0}},
+        // Notes in their place, when the entry is read, before its command; one
+        // for each listing.
+        {"a listing out of order", dos_lines({budget_old, letter, notes}), dos_lines({report, notes, budget_old}),
+         "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\nECHO NOTES.TXT\r\nCOPY REPORT.DOC A:\r\n"
+         "gorbelat: \"new\" directory file is not sorted: \"NOTES.TXT\" after \"REPORT.DOC\"\r\n"
+         "COPY NOTES.TXT A:\r\nCOPY BUDGET.WKS A:\r\n", {3, 3, 0}},
+        {"out of order where both listings are alike", dos_lines({notes, letter, report}),
+         dos_lines({notes, letter, budget_new}),
+         "gorbelat: \"old\" directory file is not sorted: \"LETTER.DOC\" after \"NOTES.TXT\"\r\n"
+         "gorbelat: \"new\" directory file is not sorted: \"LETTER.DOC\" after \"NOTES.TXT\"\r\n"
+         "COPY BUDGET.WKS A:\r\nECHO REPORT.DOC\r\n", {1, 1, 0}},
+        {"lines that no DIR writes", budget_old + "\r" + letter + "\r" + notes + "\r", dos_lines({budget_old}),
+         "gorbelat: \"old\" directory file has lines that no DIR writes\r\nCOPY BUDGET.WKS A:\r\n", {0, 0, 1}},
     };
     for (const example& e : examples)
         for (auto [block_size, step] : {std::pair<std::size_t, std::size_t>{0, 0}, {80, 1}, {97, 13}}) {
             walk w = compare(e.olist, e.nlist, block_size, step);
-            EXPECT_EQ(w.out, e.out) << e.what << ", block " << block_size;
+            EXPECT_EQ(w.interleaved, e.out) << e.what << ", block " << block_size;
             expect_counts(w, e.counts);
         }
+}
+
+TEST(Walk, StopsRightAfterAFailedReadAndKeepsWhatItWrote) {
+    // The first read block holds the first line whole, the second only in part.
+    const std::string olist = dos_lines({"ABC      TXT         1 12-03-90   3:15p", letter, notes});
+    const std::string nlist = dos_lines({budget_new, notes, report});
+    for (bool old_fails : {true, false}) {
+        memory_input failing(old_fails ? olist : nlist, 80, 80, 100, EIO);
+        text_input whole;
+        open_text_memory(whole, old_fails ? nlist : olist);
+        listing old_listing;
+        listing new_listing;
+        open_listing(old_listing, old_fails ? failing.in : whole, own_entry_key("old.lst"), own_entry_key("new.lst"));
+        open_listing(new_listing, old_fails ? whole : failing.in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+        captured_output commands;
+        captured_output notes_out;
+        batch out{commands.out, notes_out.out, "A:"};
+        compare_listings(old_listing, new_listing, out);
+        EXPECT_EQ(commands.text(), old_fails ? "ECHO ABC.TXT\r\n" : "ECHO ABC.TXT\r\nCOPY BUDGET.WKS A:\r\n");
+        EXPECT_EQ((old_fails ? old_listing : new_listing).text.error, EIO);
+        EXPECT_EQ(notes_out.text(), "");
+    }
 }
 
 namespace {
@@ -205,16 +203,14 @@ std::pair<std::string, std::string> listing_pair(unsigned seed) {
 } // namespace
 
 TEST(Walk, MatchesAPlainMergeHoweverTheListingsArrive) {
-    make_name_key(olist_key, "old.lst");
-    make_name_key(nlist_key, "new.lst");
     for (unsigned seed = 1; seed <= 4; ++seed) {
         auto [olist, nlist] = listing_pair(seed);
-        walk want = plain_merge(olist, nlist);
+        reference_run want = reference_gorbelat(olist, nlist);
         EXPECT_GT(want.counts.added + want.counts.deleted + want.counts.changed, 1000u);
         for (auto [block_size, step] :
              {std::pair<std::size_t, std::size_t>{0, 0}, {128 * 1024, 100000}, {80, 80}, {331, 17}}) {
             walk got = compare(olist, nlist, block_size, step);
-            EXPECT_EQ(got.out, want.out) << "seed " << seed << ", block " << block_size;
+            EXPECT_EQ(got.interleaved, want.interleaved) << "seed " << seed << ", block " << block_size;
             expect_counts(got, want.counts);
         }
     }

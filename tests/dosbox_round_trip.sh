@@ -2,9 +2,10 @@
 # Round trip through a real DOS command interpreter: DIR in DOSBox makes both
 # listings, gorbelat makes the batch file, DOSBox runs it, and the host checks
 # what arrived on the second drive.  GORBELAT is the host program, or
-# GORBELAT.COM, which DOSBox's shell then runs as a user would; then, with
-# LSORT.COM from beside it, a whole routine runs in DOSBox from one batch
-# file, with no step on the host.
+# GORBELAT.COM, which DOSBox's shell then runs as a user would.  Twice: with
+# the listings sorted on the host, and as DOSBox's DIR | SORT leaves them.
+# Then, for GORBELAT.COM, with LSORT.COM from beside it, a whole routine
+# runs in DOSBox from one batch file, with no step on the host.
 #   dosbox_round_trip.sh GORBELAT DOSBOX_RUN
 set -euo pipefail
 # Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
@@ -23,6 +24,7 @@ mkdir "$c" "$d"
 
 fail() { echo "dosbox_round_trip: $*" >&2; exit 1; }
 dos() { "$dosbox_run" "$c" "$d" -- "$@" || fail "DOSBox did not run: $*"; }
+arrived() { (cd "$d" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//'); }
 sorted_listing() {   # as DIR | SORT leaves it; DOSBox has no SORT
     LC_ALL=C sort "$c/$1" >"$work/sorted" && mv "$work/sorted" "$c/$1"
 }
@@ -71,13 +73,65 @@ grep -q $'^ECHO.OFF\r$' COPYNEW.BAT || fail "no ECHO.OFF for the deleted OFF in:
 dos "CALL COPYNEW.BAT"
 
 expected="50%OFF.TXT ADDED.TXT GROWS.DAT NOEXT ZZZZZZZZ.ZZZ"
-arrived=$(cd "$d" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//')
+arrived=$(arrived)
 [ "$arrived" = "$expected" ] || fail "arrived on D: '$arrived', expected '$expected'"
 for f in $expected; do
     cmp -s "$c/$f" "$d/$f" || fail "$f on D: differs from its source"
 done
 [ "$(cat Q)" = $'must stay as it is\r' ] || fail "Q was changed by the batch file"
 echo "dosbox_round_trip: DOSBox copied $expected; $summary"
+
+# DIR | SORT as DOSBox runs it, without SORT: directories first, then
+# NAME.EXT as a string, so that REPORT-2.DOC comes before REPORT.DOC and
+# A-B.TXT before A.B, behind the "Directory of" line, which is an entry.
+# Each listing says so, the exit status is 3, and yet every file added or
+# changed arrives, and no other: each entry of the new listing is either
+# copied or matched by its name.  Fresh drives, so that the first round
+# leaves no trace in these listings.
+rm -rf "$c" "$d"
+mkdir "$c" "$d"
+cd "$c"
+if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
+mkdir ARCHIVE
+printf 'the first report\r\n' >REPORT.DOC
+printf 'the second report\r\n' >REPORT-2.DOC
+printf 'soon gone\r\n' >NOTES.TXT
+printf 'kept as it was\r\n' >'A!.TXT'
+printf 'short\r\n' >A.B
+printf 'kept as it was too\r\n' >ZETA.TXT
+dos "DIR | SORT >OLD.LST"
+# DOSBox shows the minute a file was written: each change changes a size.
+printf 'the first report, grown longer\r\n' >REPORT.DOC
+printf 'the second report, grown longer\r\n' >REPORT-2.DOC
+printf 'short no longer\r\n' >A.B
+rm NOTES.TXT
+printf 'a third report\r\n' >REPORT-3.DOC
+printf 'added\r\n' >A-B.TXT
+dos "DIR | SORT >NEW.LST"
+head -1 NEW.LST | grep -q '^Directory of C:\\\.' && grep -q '^A-B      TXT' NEW.LST ||
+    fail "DIR | SORT did not leave DOSBox's own DIR in NEW.LST: $(cat -A NEW.LST)"
+
+if $on_dos; then
+    dos "GORBELAT OLD.LST NEW.LST D: >COPYNEW.BAT" "IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO three >STATUS.TXT"
+    [ "$(cat STATUS.TXT)" = $'three\r' ] || fail "GORBELAT.COM did not end with ERRORLEVEL 3 for listings out of order"
+    summary="run by DOSBox's shell"
+else
+    status=0
+    timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
+    summary=$(cat "$work/summary")
+    [ "$status" = 3 ] || fail "exit status $status, not 3 for listings out of order: $summary"
+    expected_summary=$'gorbelat: "old" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat: "new" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat:  4 added, 3 deleted, 1 changed'
+    [ "$summary" = "$expected_summary" ] || fail "standard error: $summary"
+fi
+dos "CALL COPYNEW.BAT"
+
+expected="A-B.TXT A.B REPORT-2.DOC REPORT-3.DOC REPORT.DOC"
+arrived=$(arrived)
+[ "$arrived" = "$expected" ] || fail "from listings in DOSBox's order arrived on D: '$arrived', expected '$expected'"
+for f in $expected; do
+    cmp -s "$c/$f" "$d/$f" || fail "$f on D: differs from its source"
+done
+echo "dosbox_round_trip: from listings in DOSBox's order, DOSBox copied $expected; $summary"
 $on_dos || exit 0
 
 # The routine as a DOSBox user has it, from one batch file: list, sort in

@@ -1,14 +1,11 @@
 // The POSIX host: what it says of errors, and writes that arrive whole.
 
 #include "host.h"
-#include "program_io.h"
-#include "support.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -18,34 +15,23 @@
 
 TEST(HostErrors, OpenErrorsHaveTheSameWordsOnEveryHost) {
     EXPECT_EQ(host_error_text(ENOENT), "No such file or directory");
+    // DOS finds no such path either.
+    EXPECT_EQ(host_error_text(ENOTDIR), "No such file or directory");
     EXPECT_EQ(host_error_text(EACCES), "Permission denied");
     EXPECT_EQ(host_error_text(EMFILE), "Too many open files");
     EXPECT_EQ(host_error_text(ENOSPC), "No space left on device");
     EXPECT_EQ(host_error_text(123456), "Unknown error 123456");
 }
 
-namespace {
-
-rlimit handles_before;
-
-void open_with_no_free_handle() {
-    // Given back at exit: a sanitizer's runtime needs handles of its own then.
-    getrlimit(RLIMIT_NOFILE, &handles_before);
-    std::atexit([] { setrlimit(RLIMIT_NOFILE, &handles_before); });
-    rlimit none{0, handles_before.rlim_max};
-    setrlimit(RLIMIT_NOFILE, &none);
-    static text_input in;
-    static listing_file file;
-    static char block[80];
-    open_listing(in, file, "/dev/null", "gorbelat: Unable to open \"old\" directory file", "read", block,
-                 sizeof block);
-}
-
-} // namespace
-
-TEST(HostErrors, NoFreeHandleEndsTheRunWithItsReason) {
-    EXPECT_EXIT(open_with_no_free_handle(), testing::ExitedWithCode(1),
-                "^gorbelat: Unable to open \"old\" directory file: Too many open files\r\n$");
+TEST(HostErrors, NoFreeHandleIsTooManyOpenFiles) {
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit none{0, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    host_file file = -1;
+    host_error error = host_open_for_reading("/dev/null", file);
+    setrlimit(RLIMIT_NOFILE, &before);
+    EXPECT_EQ(error, EMFILE);
 }
 
 TEST(HostWrite, APipeThatTakesPartOfAWriteGetsTheRestAfterIt) {

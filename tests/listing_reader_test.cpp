@@ -1,39 +1,48 @@
-// The entry reader: which lines of a listing are entries, and the name keys.
+// The entry reader: which lines of a listing are entries, the keys of the
+// listing files' own entries, and the checks on a listing as a whole.
 
 #include "listing_reader.h"
-#include "support.h"
+#include "test_streams.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-entry_key key(std::string_view text) {
-    entry_key k;
-    std::copy_n(text.begin(), key_size, k.begin());
-    return k;
+std::string key_text(const entry_key& key) {
+    return {key.data(), key.size()};
 }
 
-std::vector<std::string> entries_of(std::string_view listing) {
-    text_input in;
-    open_text_memory(in, listing);
+struct read_listing {
     std::vector<std::string> entries;
+    listing l;
+};
+
+read_listing entries_of(std::string_view text) {
+    read_listing r;
+    text_input in;
+    open_text_memory(in, text);
+    open_listing(r.l, in, own_entry_key("old.lst"), own_entry_key("new.lst"));
     entry_line line;
-    while (next_entry(in, line))
-        entries.emplace_back(line.text.data(), line.length);
-    EXPECT_FALSE(next_entry(in, line)) << "the end does not stay";
-    return entries;
+    while (next_entry(r.l, line)) {
+        r.entries.emplace_back(line.text.data(), line.length);
+        // Columns behind the line's text read as blanks.
+        std::string columns = r.entries.back();
+        if (columns.back() == '\n')
+            columns.pop_back();
+        columns.resize(key_size, ' ');
+        EXPECT_EQ(key_text(line.key), columns);
+    }
+    EXPECT_FALSE(next_entry(r.l, line)) << "the end does not stay";
+    return r;
 }
 
-struct named_listings : testing::Test {
-    void SetUp() override {
-        make_name_key(olist_key, "old.lst");
-        make_name_key(nlist_key, "new.lst");
-    }
-};
+const std::string budget = "BUDGET   WKS      1024 12-03-90   3:15p";
+const std::string letter = "LETTER   DOC      2048 11-20-90  10:40a";
+const std::string notes = "NOTES    TXT       300 10-01-90   8:00a";
 
 } // namespace
 
-TEST(NameKey, IsTheFileNameAsDirShowsIt) {
+TEST(OwnEntryKey, IsTheNameAsDosCutsItAndDirShowsIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"old.lst", "OLD      LST"},
         {"listing", "LISTING     "},
@@ -41,24 +50,20 @@ TEST(NameKey, IsTheFileNameAsDirShowsIt) {
         {"a.b.c", "A        B.C"},
         {"x.", "X           "},
         {".hidden", "         HID"},
-        {"verylongname.txt", "VERYLONGNTXT"},
-        {"twelvecharsxx", "TWELVECHARSX"},
-        {"\\LISTS\\OLD.LST", "\\LISTS\\OLLST"},
+        {"oldlisting.lst", "OLDLISTI LST"},
+        {"verylongname.text", "VERYLONG TEX"},
+        {"\x84" "ber.lst", "\x84" "BER     LST"},
+        {"az{`@[.lst", "AZ{`@[   LST"},
+        // A drive or a path: the file's entry is in another directory's listing.
         {"a:old.lst", "            "},
         {"lists/old.lst", "            "},
-        {"\x84" "ber.lst", "\x84" "BER     LST"},
-        {"zap.lst", "ZAP      LST"},
-        {"az{`@[.lst", "AZ{`@[   LST"},
+        {"\\LISTS\\OLD.LST", "            "},
     };
-    for (auto [name, expected] : cases) {
-        entry_key k;
-        k.fill('?');
-        make_name_key(k, name);
-        EXPECT_EQ(std::string(k.data(), k.size()), expected) << name;
-    }
+    for (auto [name, expected] : cases)
+        EXPECT_EQ(key_text(own_entry_key(name)), expected) << name;
 }
 
-TEST_F(named_listings, PassesOverAllButTheEntries) {
+TEST(Entries, PassOverAllButTheEntries) {
     std::string listing = dos_lines({
         "",
         " Volume in drive C has no label",
@@ -70,50 +75,94 @@ TEST_F(named_listings, PassesOverAllButTheEntries) {
         "BUDGET   WKS      1024 12-03-90   3:15p",
         "NEW      LST         0 12-03-90   3:16p",
         "OLD      LST       512 12-03-90   3:16p",
-        "old      lst       512 12-03-90   3:16p",
         "SUB          <DIR>     12-03-90   3:15p",
+        "old      lst       512 12-03-90   3:16p",
         "\x7f" "DEL     TXT         1 12-03-90   3:15p",
         "\x84" "BER     TXT         1 12-03-90   3:15p",
     });
-    EXPECT_EQ(entries_of(listing), (std::vector<std::string>{
+    read_listing r = entries_of(listing);
+    EXPECT_EQ(r.entries, (std::vector<std::string>{
         "BUDGET   WKS      1024 12-03-90   3:15p\n",
-        "old      lst       512 12-03-90   3:16p\n",
         "SUB          <DIR>     12-03-90   3:15p\n",
+        "old      lst       512 12-03-90   3:16p\n",
         "\x7f" "DEL     TXT         1 12-03-90   3:15p\n",
         "\x84" "BER     TXT         1 12-03-90   3:15p\n",
     }));
+    EXPECT_EQ(r.l.faults, 0u);
+    EXPECT_TRUE(entries_of("").entries.empty());
+    EXPECT_TRUE(entries_of(dos_lines({"", " Directory of C:\\", "    0 File(s)"}) + "\x1a").entries.empty());
 }
 
-TEST_F(named_listings, SplitsLongLinesAndFiltersTheirTails) {
-    std::string tail_entry = "TAILFILE TXT";
-    std::string listing = dos_lines({
-        "LONG     TXT" + std::string(67, 'x') + " BLANK LEADS THE TAIL",
-        "WIDE     TXT" + std::string(67, 'x') + tail_entry,
-    });
-    EXPECT_EQ(entries_of(listing), (std::vector<std::string>{
-        "LONG     TXT" + std::string(67, 'x'),
-        "WIDE     TXT" + std::string(67, 'x'),
-        tail_entry + "\n",
-    }));
+TEST(Entries, ALongLineIsOneEntry) {
+    // Windows 9x writes the long name from column 44 on.
+    const std::string long_name = "MYLONG~1 DOC     5,120  12-03-98  3:15p My long document about the yearly "
+                                  "budget and the plans for 1998.doc";
+    read_listing r = entries_of(dos_lines({"ALPHA    TXT", long_name, "ZETA     TXT"}));
+    EXPECT_EQ(r.entries, (std::vector<std::string>{"ALPHA    TXT\n", long_name.substr(0, 79), "ZETA     TXT\n"}));
+    EXPECT_EQ(r.l.faults, 0u);
 }
 
-TEST_F(named_listings, EmptyAndHeaderOnlyListingsHaveNoEntries) {
-    EXPECT_TRUE(entries_of("").empty());
-    EXPECT_TRUE(entries_of(dos_lines({"", " Directory of C:\\", "    0 File(s)"}) + "\x1a").empty());
-}
-
-TEST(EntryKey, ColumnsBehindTheTextReadAsBlanks) {
-    entry_line line;
-    line.text.fill('Z');   // what an earlier, longer line left behind
-    for (auto [text, expected] : {std::pair{"SHORT\n", "SHORT       "},
-                                  std::pair{"SHORT", "SHORT       "},
-                                  std::pair{"NAME     EX\n", "NAME     EX "},
-                                  std::pair{"NAME     EXT\n", "NAME     EXT"},
-                                  std::pair{"NAME     EXT  12\n", "NAME     EXT"}}) {
-        std::string_view t(text);
-        std::copy(t.begin(), t.end(), line.text.begin());
-        line.text[t.size()] = '\0';
-        line.length = t.size();
-        EXPECT_EQ(key_of(line), key(expected)) << text;
+TEST(ListingChecks, AnEntryOutOfOrderIsKeptWithTheOneBeforeIt) {
+    struct example {
+        const char* what;
+        std::vector<std::string> lines;
+        unsigned faults;
+        std::string entry;   // the first entry out of order
+        std::string after;
+    };
+    const example examples[] = {
+        {"in order", {budget, letter, notes}, 0, "", ""},
+        {"lines that are no entries are not checked",
+         {" Directory of C:\\WORK", budget, ".", "..", "OLD      LST", letter, "", notes}, 0, "", ""},
+        {"one entry out of order", {budget, notes, letter}, listing_unsorted, "LETTER   DOC", "NOTES    TXT"},
+        {"the first of several", {notes, budget, letter, budget}, listing_unsorted, "BUDGET   WKS",
+         "NOTES    TXT"},
+        {"the same key twice", {budget, budget}, listing_unsorted, "BUDGET   WKS", "BUDGET   WKS"},
+        {"DOSBox's name order", {"REPORT-2 DOC", "REPORT   DOC"}, listing_unsorted, "REPORT   DOC",
+         "REPORT-2 DOC"},
+        {"bytes above 127 sort last", {"\x84" "BER     TXT", "ZETA     TXT"}, listing_unsorted, "ZETA     TXT",
+         "\x84" "BER     TXT"},
+        {"a line longer than DIR writes", {budget, std::string(1025, 'L')}, listing_odd_lines, "", ""},
+        {"a line as long as DIR writes", {budget, "M" + std::string(1023, 'L')}, 0, "", ""},
+        {"a lone CR in what is passed over", {budget, letter + std::string(40, ' ') + "\rX"}, listing_odd_lines,
+         "", ""},
+        {"both", {letter, budget, std::string(2000, 'Z')}, listing_unsorted | listing_odd_lines, "BUDGET   WKS",
+         "LETTER   DOC"},
+    };
+    for (const example& e : examples) {
+        read_listing r = entries_of(dos_lines(e.lines));
+        EXPECT_EQ(r.l.faults, e.faults) << e.what;
+        if (e.faults & listing_unsorted) {
+            EXPECT_EQ(key_text(r.l.unsorted_entry), e.entry) << e.what;
+            EXPECT_EQ(key_text(r.l.unsorted_after), e.after) << e.what;
+        }
     }
+    // Lines with CR line ends only are one line, passed over but noticed.
+    EXPECT_EQ(entries_of(budget + "\r" + letter + "\r" + notes + "\r").l.faults, unsigned{listing_odd_lines});
+}
+
+TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
+    const std::string shared = dos_lines({budget, notes, letter, " header", std::string(1100, 'Q')});
+    const std::string a_lines = shared + dos_lines({"ZZ"});
+    const std::string b_lines = shared + dos_lines({"ZY"});
+    text_input a_text;
+    text_input b_text;
+    open_text_memory(a_text, a_lines);
+    open_text_memory(b_text, b_lines);
+    listing a;
+    listing b;
+    open_listing(a, a_text, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    open_listing(b, b_text, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    // Each stops behind the line that finds a fault.
+    skip_common_lines(a, b);
+    skip_common_lines(a, b);
+    for (const listing* l : {&a, &b}) {
+        EXPECT_EQ(l->faults, unsigned{listing_unsorted | listing_odd_lines});
+        EXPECT_EQ(key_text(l->unsorted_entry), "LETTER   DOC");
+        EXPECT_EQ(key_text(l->unsorted_after), "NOTES    TXT");
+    }
+    entry_line line;
+    ASSERT_TRUE(next_entry(a, line));
+    EXPECT_EQ(std::string(line.text.data(), line.length), "ZZ\n");
+    EXPECT_EQ(key_text(a.last_key), "ZZ          ");
 }

@@ -2,6 +2,7 @@
 // checked byte for byte.
 
 #include "support.h"
+#include "test_streams.h"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +57,13 @@ struct listings : testing::Test {
 
 } // namespace
 
-TEST(Usage, WrongArgumentCountsWriteUsageToStandardOutput) {
+TEST(Usage, WrongArgumentCountsShowTheUsageWhereNoBatchFileRunsIt) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"old.lst", "new.lst"}, {"old.lst", "new.lst", "A:", "more"}})
-        EXPECT_EQ(run_gorbelat(args), (run_result{usage_text, "", 1}));
+         {std::vector<std::string>{}, {"old.lst", "new.lst"}, {"old.lst", "new.lst", "A:", "more"}}) {
+        EXPECT_EQ(run_gorbelat(args, {.terminal_output = true}), (run_result{usage_text, "", 1}));
+        // Redirected into a batch file, standard output stays empty.
+        EXPECT_EQ(run_gorbelat(args), (run_result{"", usage_text, 1}));
+    }
 }
 
 TEST_F(listings, TypicalRunWritesTheBatchFileAndTheSummary) {
@@ -103,7 +107,7 @@ TEST_F(listings, ListingsThatCannotBeOpenedStopTheRun) {
         {"new missing", {"old.lst", "lost.lst", "A:"}, no_new + "No such file or directory\r\n"},
         {"old a directory", {".", "new.lst", "A:"}, no_old + "No such file or directory\r\n"},
         {"new a directory", {"old.lst", "/", "A:"}, no_new + "No such file or directory\r\n"},
-        {"a path through a file", {"old.lst/x", "new.lst", "A:"}, no_old + "Not a directory\r\n"},
+        {"a path through a file", {"old.lst/x", "new.lst", "A:"}, no_old + "No such file or directory\r\n"},
     };
     for (const example& e : examples)
         EXPECT_EQ(run_gorbelat(e.args, {.dir = dir.path}), (run_result{"", e.err, 1})) << e.what;
@@ -136,78 +140,6 @@ TEST(BundledExamples, GiveTheBatchFileTheReadmeShows) {
                           "gorbelat:  3 added, 1 deleted, 1 changed", 0}));
 }
 
-namespace {
-
-std::string repeated(const std::string& text, int times) {
-    std::string all;
-    while (times-- > 0)
-        all += text;
-    return all;
-}
-
-} // namespace
-
-TEST(UnsafeNames, GetNoCommandButALineOnStandardError) {
-    struct example {
-        std::string columns;   // the 12 columns of name and extension
-        std::string copy;      // the COPY line, or "" if none may be written
-        std::string echo;      // the ECHO line, or "" if none may be written
-        std::string shown;     // how a message names it
-    };
-    std::vector<example> examples = {
-        {"BUDGET   WKS", "COPY BUDGET.WKS A:", "ECHO BUDGET.WKS", ""},
-        {"READ     ME ", "COPY READ.ME  A:", "ECHO READ.ME ", ""},
-        {"50%OFF   TXT", "COPY 50%%OFF.TXT A:", "ECHO 50%%OFF.TXT", ""},
-        {"\x84" "BER     \x7f" "XY", "COPY \x84" "BER.\x7f" "XY A:", "ECHO \x84" "BER.\x7f" "XY", ""},
-        {"COM5     TXT", "COPY COM5.TXT A:", "ECHO COM5.TXT", ""},
-        {"CONS        ", "COPY CONS A:", "ECHO CONS", ""},
-        // ECHO OFF and ECHO ON would switch the echo.
-        {"OFF         ", "COPY OFF A:", "ECHO.OFF", ""},
-        {"on          ", "COPY on A:", "ECHO.on", ""},
-        {"OFF      TXT", "COPY OFF.TXT A:", "ECHO OFF.TXT", ""},
-        {"ONE         ", "COPY ONE A:", "ECHO ONE", ""},
-        // Devices, with or without an extension, in any case.
-        {"CON      TXT", "", "", "CON.TXT"},
-        {"nul         ", "", "", "nul"},
-        {"aux      DAT", "", "", "aux.DAT"},
-        {"COM1        ", "", "", "COM1"},
-        {"LPT3     PRN", "", "", "LPT3.PRN"},
-        // Control bytes, shown as escapes.
-        {"AB\tCD    TXT", "", "", "AB\\x09CD.TXT"},
-        {"NAME     E\rX", "", "", "NAME.E\\x0DX"},
-        {std::string("ZER\0     TXT", 12), "", "", "ZER\\x00.TXT"},
-        // A second dot, and a blank inside the extension.
-        {"X.Y      Z  ", "", "", "X.Y.Z"},
-        {"NAME     E X", "", "", "NAME.E X"},
-        {"NAME      XY", "", "", "NAME. XY"},
-        {"NAME     T>T", "", "", "NAME.T>T"},
-        {"\x84" ">B      TXT", "", "", "\x84" ">B.TXT"},
-        // The longest name a message shows, every byte of it escaped.
-        {"\\\t\t\t\t\t\t\t\t\t\t\t", "", "", "\\x5C" + repeated("\\x09", 11) + "." + repeated("\\x09", 3)},
-    };
-    for (char c : std::string_view("\"*+,/:;<=>?[\\]|")) {
-        std::string shown = c == '"' ? "\\x22" : c == '\\' ? "\\x5C" : std::string(1, c);
-        examples.push_back({"A" + std::string(1, c) + "B      TXT", "", "", "A" + shown + "B.TXT"});
-    }
-    scratch_dir dir;
-    std::string empty = dir.file("EMPTY.LST", dos_lines({" Directory of C:\\"}));
-    const std::string summary_added = "gorbelat:  1 added, 0 deleted, 0 changed";
-    const std::string summary_deleted = "gorbelat:  0 added, 1 deleted, 0 changed";
-    for (const example& e : examples) {
-        std::string entry = dir.file("ENTRY.LST", dos_lines({e.columns + "        10 12-03-90   3:15p"}));
-        auto left_out = [&](const char* command) {
-            return "gorbelat: No " + std::string(command) + " command written for \"" + e.shown +
-                   "\": not a DOS file name\r\n";
-        };
-        run_result copied = e.copy.empty() ? run_result{"", left_out("COPY") + summary_added, 2}
-                                           : run_result{e.copy + "\r\n", summary_added, 0};
-        EXPECT_EQ(run_gorbelat({empty, entry, "A:"}), copied) << e.columns;
-        run_result echoed = e.echo.empty() ? run_result{"", left_out("ECHO") + summary_deleted, 2}
-                                           : run_result{e.echo + "\r\n", summary_deleted, 0};
-        EXPECT_EQ(run_gorbelat({entry, empty, "A:"}), echoed) << e.columns;
-    }
-}
-
 TEST(UnsafeNames, AreReportedInTheirPlaceAmongTheCommands) {
     scratch_dir dir;
     dir.file("OLD.LST", dos_lines({"CON      TXT        10 12-03-90   3:15p"}));
@@ -217,9 +149,46 @@ TEST(UnsafeNames, AreReportedInTheirPlaceAmongTheCommands) {
     run_result r = run_gorbelat({"OLD.LST", "NEW.LST", "A:"},
                                 {.dir = dir.path, .stdout_path = both, .shared_stream = true});
     EXPECT_EQ(read_file(both), "COPY A.TXT A:\r\n"
-                               "gorbelat: No ECHO command written for \"CON.TXT\": not a DOS file name\r\n"
+                               "gorbelat: No ECHO command written for \"CON.TXT\": the name of a device\r\n"
                                "gorbelat: No COPY command written for \"P>Q.TXT\": not a DOS file name\r\n"
                                "COPY Z.TXT A:\r\n"
                                "gorbelat:  3 added, 1 deleted, 0 changed");
     EXPECT_EQ(r.status, 2);
+}
+
+TEST(Status, SaysWhatTheBatchFileLacksOrMayGetWrong) {
+    scratch_dir dir;
+    const std::string a = "A        TXT        10 12-03-90   3:15p";
+    const std::string b = "B        TXT        10 12-03-90   3:15p";
+    const std::string con = "CON      TXT        10 12-03-90   3:15p";
+    struct example {
+        const char* what;
+        std::vector<std::string> olist;
+        std::vector<std::string> nlist;
+        int status;
+    };
+    const example examples[] = {
+        {"complete", {a}, {a, b}, 0},
+        {"an entry left out", {a}, {a, con}, 2},
+        {"a listing out of order", {b, a}, {b, a}, 3},
+        {"out of order and an entry left out", {a}, {con, a}, 3},
+        {"a line no DIR writes", {a, std::string(1100, 'L')}, {a}, 3},
+    };
+    for (const example& e : examples) {
+        dir.file("OLD.LST", dos_lines(e.olist));
+        dir.file("NEW.LST", dos_lines(e.nlist));
+        EXPECT_EQ(run_gorbelat({"OLD.LST", "NEW.LST", "A:"}, {.dir = dir.path}).status, e.status) << e.what;
+    }
+}
+
+TEST(Status, AFailureIsOneWhateverElseHappened) {
+    scratch_dir dir;
+    dir.file("OLD.LST", dos_lines({"B        TXT", "A        TXT"}));
+    dir.file("NEW.LST", dos_lines({"CON      TXT"}));
+    EXPECT_EQ(run_gorbelat({"OLD.LST", "NEW.LST", "A:"}, {.dir = dir.path, .stdout_path = "/dev/full"}),
+              (run_result{"",
+                          "gorbelat: \"old\" directory file is not sorted: \"A.TXT\" after \"B.TXT\"\r\n"
+                          "gorbelat: No COPY command written for \"CON.TXT\": the name of a device\r\n"
+                          "gorbelat: Unable to write output: No space left on device\r\n",
+                          1}));
 }

@@ -1,77 +1,398 @@
 #include "reference.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-std::vector<std::string> dos_text_mode_lines(std::string_view raw) {
-    constexpr std::size_t most = 79;
-    raw = raw.substr(0, raw.find('\x1a'));
-    std::string text;
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            text += raw[i];
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t nl = text.find('\n', start);
-        std::size_t length = std::min(nl == std::string::npos ? text.size() - start : nl - start + 1, most);
-        lines.push_back(text.substr(start, length));
-        start += length;
+namespace {
+
+constexpr std::size_t key_size = 12;           // columns 0..11: name, column 8, extension
+constexpr std::size_t entry_text_size = 79;    // what is kept of a line, newline included
+constexpr std::size_t longest_dir_line = 1024; // longer lines are odd
+
+bool is_blank(char c) { return c == ' '; }
+
+unsigned char byte_of(char c) { return static_cast<unsigned char>(c); }
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper_ascii(std::string_view text) {
+    std::string upper;
+    for (char c : text)
+        upper += upper_ascii(c);
+    return upper;
+}
+
+std::string without_trailing_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+// -1, 0 or 1 as memcmp compares them: byte for byte, bytes unsigned.
+int compare_keys(const std::string& a, const std::string& b) {
+    for (std::size_t i = 0; i < key_size; ++i) {
+        if (byte_of(a[i]) < byte_of(b[i]))
+            return -1;
+        if (byte_of(a[i]) > byte_of(b[i]))
+            return 1;
+    }
+    return 0;
+}
+
+// ---- Reading a listing as text ----
+
+struct text_line {
+    std::string characters; // the line without its line end
+    bool ends_in_lf;        // false only for a last line without LF
+};
+
+std::vector<text_line> text_lines(std::string_view raw) {
+    std::size_t ctrl_z = raw.find('\x1a');
+    if (ctrl_z != std::string_view::npos)
+        raw = raw.substr(0, ctrl_z);
+    std::vector<text_line> lines;
+    std::size_t start = 0;
+    while (start < raw.size()) {
+        std::size_t lf = raw.find('\n', start);
+        if (lf == std::string_view::npos) {
+            lines.push_back({std::string(raw.substr(start)), false});
+            break;
+        }
+        std::size_t end = lf;
+        if (end > start && raw[end - 1] == '\r')
+            --end; // the CR belongs to the line end
+        lines.push_back({std::string(raw.substr(start, end - start)), true});
+        start = lf + 1;
     }
     return lines;
 }
 
-namespace {
-
-std::vector<entry_line> entries(std::string_view raw) {
-    std::vector<entry_line> kept;
-    for (const std::string& text : dos_text_mode_lines(raw)) {
-        entry_line line{};
-        std::copy(text.begin(), text.end(), line.text.begin());
-        line.length = text.size();
-        auto first = static_cast<unsigned char>(text[0]);
-        entry_key key = key_of(line);
-        if (first > ' ' && first != '.' && key != olist_key && key != nlist_key)
-            kept.push_back(line);
-    }
-    return kept;
+// The line's characters and its newline, cut to what is kept of it.
+std::string entry_text(const text_line& line) {
+    std::string text = line.characters;
+    if (line.ends_in_lf)
+        text += '\n';
+    if (text.size() > entry_text_size)
+        text.resize(entry_text_size);
+    return text;
 }
 
-int write_to_string(void* state, const char* data, std::size_t size) {
-    static_cast<std::string*>(state)->append(data, size);
-    return 0;
+// Longer than DIR writes a line, or a lone CR in the part passed over.
+bool is_odd(const text_line& line) {
+    return line.characters.size() > longest_dir_line ||
+           line.characters.find('\r', entry_text_size) != std::string::npos;
+}
+
+// Columns 0..11 of the line, blanks behind its end.
+std::string key_of(const std::string& characters) {
+    std::string key(key_size, ' ');
+    for (std::size_t i = 0; i < key_size && i < characters.size(); ++i)
+        key[i] = characters[i];
+    return key;
+}
+
+// ---- Name keys of the listing files ----
+
+std::string name_key(std::string_view file_name) {
+    std::string key(key_size, ' ');
+    if (file_name.find_first_of("/:\\") != std::string_view::npos)
+        return key; // a path: matches no line
+    std::size_t dot = file_name.find('.');
+    std::string_view name = file_name.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? std::string_view() : file_name.substr(dot + 1);
+    name = name.substr(0, 8);
+    extension = extension.substr(0, 3);
+    key.replace(0, name.size(), name);
+    key.replace(9, extension.size(), extension);
+    return upper_ascii(key);
+}
+
+// ---- Names for COPY and ECHO ----
+
+struct name_fields {
+    std::string name_field;      // columns 0..7
+    char column_8;
+    std::string extension_field; // columns 9..11
+    std::string name;            // the name field without trailing blanks
+    std::string extension;       // the extension field without trailing blanks
+};
+
+name_fields fields_of(const std::string& key) {
+    name_fields f;
+    f.name_field = key.substr(0, 8);
+    f.column_8 = key[8];
+    f.extension_field = key.substr(9, 3);
+    f.name = without_trailing_blanks(f.name_field);
+    f.extension = without_trailing_blanks(f.extension_field);
+    return f;
+}
+
+enum class name_fault { none, length, blank, not_dos_name, command_byte, device };
+
+// A blank followed by a non-blank somewhere behind it.
+bool has_blank_inside(const std::string& field) {
+    return without_trailing_blanks(field).find(' ') != std::string::npos;
+}
+
+bool has_byte_dos_refuses(const std::string& part) {
+    for (char c : part)
+        if (byte_of(c) < 0x20 || std::string_view("\"*+,/:;<=>?[\\]|.").find(c) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+bool has_command_byte(const std::string& part) { return part.find_first_of("&^`") != std::string::npos; }
+
+bool is_device(const std::string& name) {
+    std::string upper = upper_ascii(name);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONFIG$", "EMMXXXX0", "EMMQXXX0", "XMSXXXX0"})
+        if (upper == device)
+            return true;
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (upper == std::string("COM") + digit || upper == std::string("LPT") + digit)
+            return true;
+    return false;
+}
+
+// The first fault that applies, in this order.
+name_fault fault_of(const std::string& key) {
+    name_fields f = fields_of(key);
+    if (!is_blank(f.column_8))
+        return name_fault::length;
+    if (has_blank_inside(f.name_field) || has_blank_inside(f.extension_field))
+        return name_fault::blank;
+    if (has_byte_dos_refuses(f.name) || has_byte_dos_refuses(f.extension))
+        return name_fault::not_dos_name;
+    if (has_command_byte(f.name) || has_command_byte(f.extension) || (!f.name.empty() && f.name[0] == '@'))
+        return name_fault::command_byte;
+    if (is_device(f.name))
+        return name_fault::device;
+    return name_fault::none;
+}
+
+const char* reason_of(name_fault fault) {
+    switch (fault) {
+    case name_fault::length: return "a name longer than 8 characters, which DOS would cut";
+    case name_fault::blank: return "a blank inside the name, where a command line would cut it";
+    case name_fault::not_dos_name: return "not a DOS file name";
+    case name_fault::command_byte: return "a command line takes a byte of it for its own";
+    case name_fault::device: return "the name of a device";
+    case name_fault::none: break;
+    }
+    return "";
+}
+
+// Every byte outside 0x20..0x7E, and \ and ", as \xHH.
+std::string escaped(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (byte_of(c) < 0x20 || byte_of(c) > 0x7e || c == '\\' || c == '"') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(byte_of(c)));
+            shown += hex;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// The name as notes show it.
+std::string shown_name(const std::string& key) {
+    name_fault fault = fault_of(key);
+    if (fault == name_fault::length || fault == name_fault::blank)
+        return escaped(without_trailing_blanks(key));
+    name_fields f = fields_of(key);
+    std::string shown = f.name;
+    if (!f.extension.empty())
+        shown += "." + f.extension;
+    return escaped(shown);
+}
+
+// The name as a command names it: the extension with its filling blanks, as
+// DIR shows it; each % doubled for the batch file.
+std::string written_name(const std::string& key) {
+    name_fields f = fields_of(key);
+    std::string name = f.name;
+    if (f.extension_field != "   ")
+        name += "." + f.extension_field;
+    std::string written;
+    for (char c : name) {
+        written += c;
+        if (c == '%')
+            written += '%';
+    }
+    return written;
+}
+
+std::string echo_command(const std::string& key) {
+    name_fields f = fields_of(key);
+    std::string upper = upper_ascii(f.name);
+    bool switches_echo = f.extension.empty() && (upper == "ON" || upper == "OFF");
+    return (switches_echo ? "ECHO." : "ECHO ") + written_name(key);
+}
+
+std::string copy_command(const std::string& key, std::string_view drive) {
+    return "COPY " + written_name(key) + " " + std::string(drive);
+}
+
+// ---- A listing: its entries and what reading it meets ----
+
+struct entry {
+    std::string key;
+    std::string text;  // the entry text
+    std::size_t line;  // index of the line it stands on
+};
+
+struct listing {
+    std::string which; // "old" or "new"
+    std::vector<entry> entries;
+    std::size_t line_count = 0;
+    bool has_unsorted = false;
+    std::size_t first_unsorted = 0; // index into entries
+    std::string order_note;
+    bool has_odd = false;
+    std::size_t first_odd_line = 0;  // index into the lines
+    std::string odd_note;
+};
+
+listing read_listing(std::string_view raw, std::string which, const std::string& olist_key,
+                     const std::string& nlist_key) {
+    listing l;
+    l.which = std::move(which);
+    std::vector<text_line> lines = text_lines(raw);
+    l.line_count = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const text_line& line = lines[i];
+        if (!l.has_odd && is_odd(line)) {
+            l.has_odd = true;
+            l.first_odd_line = i;
+            l.odd_note = "gorbelat: \"" + l.which + "\" directory file has lines that no DIR writes";
+        }
+        const std::string& characters = line.characters;
+        std::string key = key_of(characters);
+        bool is_entry = !characters.empty() && byte_of(characters[0]) > 0x20 && characters[0] != '.' &&
+                        key != olist_key && key != nlist_key;
+        if (!is_entry)
+            continue;
+        if (!l.has_unsorted && !l.entries.empty() && compare_keys(key, l.entries.back().key) <= 0) {
+            l.has_unsorted = true;
+            l.first_unsorted = l.entries.size();
+            l.order_note = "gorbelat: \"" + l.which + "\" directory file is not sorted: \"" + shown_name(key) +
+                           "\" after \"" + shown_name(l.entries.back().key) + "\"";
+        }
+        l.entries.push_back({key, entry_text(line), i});
+    }
+    return l;
+}
+
+// ---- Where the notes on a listing go ----
+//
+// The walk reads a listing entry by entry: read i stops at entries[i], read
+// entries.size() finds the listing's end. A read passes over every line in
+// front of the entry it stops at, back to the entry the read before stopped
+// at. The notes on a listing are written right after the read that meets
+// what they are about (the first unsorted entry, the first odd line); the
+// order note in front of the odd-lines note when one read meets both.
+std::vector<std::string> notes_due_at_read(const listing& l, std::size_t read) {
+    // The lines this read meets: [first_line, past_line).
+    std::size_t first_line = read == 0 ? 0 : l.entries[read - 1].line + 1;
+    std::size_t past_line = read < l.entries.size() ? l.entries[read].line + 1 : l.line_count;
+    std::vector<std::string> notes;
+    if (l.has_unsorted && l.first_unsorted == read)
+        notes.push_back(l.order_note);
+    if (l.has_odd && first_line <= l.first_odd_line && l.first_odd_line < past_line)
+        notes.push_back(l.odd_note);
+    return notes;
+}
+
+// ---- The run ----
+
+struct streams {
+    reference_run& run;
+    void command(const std::string& line) {
+        run.out += line + "\r\n";
+        run.interleaved += line + "\r\n";
+    }
+    void note(const std::string& line) {
+        run.notes += line + "\r\n";
+        run.interleaved += line + "\r\n";
+    }
+};
+
+// The command for one name, or the note that it is left out.
+void write_command(streams& s, const std::string& key, bool is_echo, std::string_view drive) {
+    name_fault fault = fault_of(key);
+    if (fault == name_fault::none) {
+        s.command(is_echo ? echo_command(key) : copy_command(key, drive));
+        return;
+    }
+    s.note(std::string("gorbelat: No ") + (is_echo ? "ECHO" : "COPY") + " command written for \"" + shown_name(key) +
+           "\": " + reason_of(fault));
+    ++s.run.counts.left_out;
 }
 
 } // namespace
 
-walk plain_merge(std::string_view olist, std::string_view nlist) {
-    std::vector<entry_line> old_entries = entries(olist);
-    std::vector<entry_line> new_entries = entries(nlist);
-    walk w;
-    char buffer[256];
-    text_output out;
-    open_text_output(out, {write_to_string, &w.out}, buffer, sizeof buffer);
+std::vector<std::string> reference_lines(std::string_view raw) {
+    std::vector<std::string> characters;
+    for (const text_line& line : text_lines(raw))
+        characters.push_back(line.characters);
+    return characters;
+}
+
+reference_run reference_gorbelat(std::string_view olist, std::string_view nlist, std::string_view drive,
+                                 std::string_view olist_name, std::string_view nlist_name) {
+    const std::string olist_key = name_key(olist_name);
+    const std::string nlist_key = name_key(nlist_name);
+    const listing old_listing = read_listing(olist, "old", olist_key, nlist_key);
+    const listing new_listing = read_listing(nlist, "new", olist_key, nlist_key);
+
+    reference_run run;
+    streams s{run};
+    auto read = [&](const listing& l, std::size_t at) {
+        for (const std::string& note : notes_due_at_read(l, at))
+            s.note(note);
+    };
+
     std::size_t o = 0;
     std::size_t n = 0;
-    while (o < old_entries.size() || n < new_entries.size()) {
-        int order = n == new_entries.size() ? -1
-                    : o == old_entries.size()
-                        ? 1
-                        : std::memcmp(key_of(old_entries[o]).data(), key_of(new_entries[n]).data(), key_size);
+    read(old_listing, o);
+    read(new_listing, n);
+    const std::size_t old_end = old_listing.entries.size();
+    const std::size_t new_end = new_listing.entries.size();
+    while (o < old_end || n < new_end) {
+        // A listing at its end sorts behind every entry of the other.
+        int order = o == old_end   ? 1
+                    : n == new_end ? -1
+                                   : compare_keys(old_listing.entries[o].key, new_listing.entries[n].key);
+        bool advance_old = order <= 0;
+        bool advance_new = order >= 0;
         if (order < 0) {
-            ++w.counts.deleted;
-            w.counts.left_out += !print_echo(out, old_entries[o++]);
+            ++run.counts.deleted;
+            write_command(s, old_listing.entries[o].key, true, drive);
         } else if (order > 0) {
-            ++w.counts.added;
-            w.counts.left_out += !print_copy(out, new_entries[n++], "A:");
-        } else {
-            const entry_line& a = old_entries[o++];
-            const entry_line& b = new_entries[n++];
-            if (std::string_view(a.text.data(), a.length) != std::string_view(b.text.data(), b.length)) {
-                ++w.counts.changed;
-                w.counts.left_out += !print_copy(out, b, "A:");
-            }
+            ++run.counts.added;
+            write_command(s, new_listing.entries[n].key, false, drive);
+        } else if (old_listing.entries[o].text != new_listing.entries[n].text) {
+            ++run.counts.changed;
+            write_command(s, new_listing.entries[n].key, false, drive);
         }
+        if (advance_old)
+            read(old_listing, ++o);
+        if (advance_new)
+            read(new_listing, ++n);
     }
-    flush_text(out);
-    return w;
+
+    if (old_listing.has_unsorted || new_listing.has_unsorted || old_listing.has_odd || new_listing.has_odd)
+        run.status = 3;
+    else if (run.counts.left_out > 0)
+        run.status = 2;
+    else
+        run.status = 0;
+    return run;
 }

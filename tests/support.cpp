@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,17 +65,49 @@ std::string read_file(const std::string& path) {
     return all.str();
 }
 
+namespace {
+
+// A terminal for standard output: the controlling side, and the name of the
+// side the program writes to, which passes bytes as they are.
+int open_terminal(std::string& program_side) {
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+        throw std::runtime_error("no terminal to test with");
+    program_side = ptsname(terminal);
+    int side = open(program_side.c_str(), O_RDWR | O_NOCTTY);
+    termios modes{};
+    tcgetattr(side, &modes);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(side, TCSANOW, &modes);
+    close(side);
+    return terminal;
+}
+
+std::string read_terminal(int terminal) {
+    std::string text;
+    char block[4096];
+    // Ends in an error once the program's side is closed and all is read.
+    for (ssize_t n; (n = read(terminal, block, sizeof block)) > 0;)
+        text.append(block, static_cast<std::size_t>(n));
+    close(terminal);
+    return text;
+}
+
+} // namespace
+
 run_result run_gorbelat(const std::vector<std::string>& args, const run_options& options) {
     scratch_dir capture;
     std::string out_path = options.stdout_path.empty() ? capture.path + "/out" : options.stdout_path;
     std::string err_path = options.shared_stream ? out_path : capture.path + "/err";
+    int terminal = options.terminal_output ? open_terminal(out_path) : -1;
 
     pid_t pid = fork();
     if (pid == 0) {
         limit_file_size();
         signal(SIGALRM, SIG_DFL);
         alarm(most_run_seconds);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = options.terminal_output ? open(out_path.c_str(), O_WRONLY | O_NOCTTY)
+                                          : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = options.shared_stream ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(options.dir.c_str()) != 0)
             _exit(127);
@@ -99,7 +132,9 @@ run_result run_gorbelat(const std::vector<std::string>& args, const run_options&
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     if (result.status == 127)
         ADD_FAILURE() << "the program could not be started";
-    if (options.stdout_path.empty())
+    if (options.terminal_output)
+        result.out = read_terminal(terminal);
+    else if (options.stdout_path.empty())
         result.out = read_file(out_path);
     if (!options.shared_stream)
         result.err = read_file(err_path);
@@ -114,49 +149,4 @@ void PrintTo(const run_result& r, std::ostream* os) {
                (text.size() > shown ? " ... (" + std::to_string(text.size()) + " bytes)" : "");
     };
     *os << "{out " << start(r.out) << ", err " << start(r.err) << ", status " << r.status << "}";
-}
-
-namespace {
-
-int write_to_string(void* state, const char* data, std::size_t size) {
-    auto& written = *static_cast<std::string*>(state);
-    // A walk in the test process that writes without end stops here, as a
-    // file would stop at the size limit.
-    if (written.size() + size > most_file_bytes) {
-        std::fputs("captured_output: more output than any test writes\n", stderr);
-        std::abort();
-    }
-    written.append(data, size);
-    return 0;
-}
-
-std::size_t read_from_memory(void* state, char* into, std::size_t room) {
-    auto& input = *static_cast<memory_input*>(state);
-    std::size_t n = std::min({room, input.step, input.rest.size()});
-    std::copy_n(input.rest.begin(), n, into);
-    input.rest.remove_prefix(n);
-    return n;
-}
-
-} // namespace
-
-captured_output::captured_output(std::size_t buffer_size) : buffer(buffer_size) {
-    open_text_output(out, {write_to_string, &written}, buffer.data(), buffer.size());
-}
-
-std::string captured_output::text() {
-    flush_text(out);
-    return written;
-}
-
-memory_input::memory_input(std::string_view text, std::size_t block_size, std::size_t step_size)
-    : rest(text), step(step_size), block(new char[block_size]) {
-    open_text_input(in, {read_from_memory, this}, block.get(), block_size);
-}
-
-std::string dos_lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
 }

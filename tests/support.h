@@ -2,9 +2,6 @@
 // run as a process with its output captured byte for byte.
 #pragma once
 
-#include "text_stream.h"
-
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,34 +31,7 @@ struct run_options {
     std::string stdout_path;        // where standard output goes instead of a capture
     bool shared_stream = false;     // standard error into the same capture as output
     bool unprivileged = false;      // run as nobody when the test runs as root
+    bool terminal_output = false;   // standard output a terminal, whose text is kept in out
 };
 
 run_result run_gorbelat(const std::vector<std::string>& args, const run_options& options = {});
-
-// A text_output whose every byte is kept in written, through a buffer of
-// buffer_size bytes.
-struct captured_output {
-    explicit captured_output(std::size_t buffer_size = 100);
-    captured_output(const captured_output&) = delete;
-    captured_output& operator=(const captured_output&) = delete;
-    std::string text();   // flushes, then everything written so far
-    std::string written;
-    std::vector<char> buffer;
-    text_output out;
-};
-
-// A text_input reading text from memory step bytes at a time, through a
-// block of block_size bytes allocated on its own: reading past its end is
-// then seen by AddressSanitizer.
-struct memory_input {
-    memory_input(std::string_view text, std::size_t block_size, std::size_t step);
-    memory_input(const memory_input&) = delete;
-    memory_input& operator=(const memory_input&) = delete;
-    std::string_view rest;
-    std::size_t step;
-    std::unique_ptr<char[]> block;
-    text_input in;
-};
-
-// A listing from lines written as DOS writes them: CR LF after each.
-std::string dos_lines(const std::vector<std::string>& lines);

@@ -1,11 +1,15 @@
 #!/bin/bash
 # GORBELAT.COM in DOSBox against the host program, over one corpus: the
 # examples, every fuzz seed and regression, each usage form and open failure
-# that DOS can produce, text read across the DOS read block's edges, names
-# that a batch line cannot carry, a pair of listings of over 1 MB, and a
-# write to a full floppy disk.  For every case both programs get the same
-# command tail; standard output, standard error and the exit code must agree
-# byte for byte.  All DOS cases run in one DOSBox session, by RUNCASES.COM.
+# that DOS can produce, text read across the DOS read block's edges, long
+# lines and lines that no DIR writes, listings with a long-name column and
+# listings out of order, names that a batch line cannot carry, the listing
+# files' own entries under names that DOS cuts, a pair of listings of over
+# 1 MB, and a write to a full floppy disk.  For every case both programs get
+# the same command tail; standard output, standard error and the exit code
+# must agree byte for byte.  As that cannot catch a fault both programs
+# share, some cases' results are also held against the texts they must be.
+# All DOS cases run in one DOSBox session, by RUNCASES.COM.
 #   dos_corpus_test.sh GORBELAT DOS_BUILD_DIR MAKE_LISTINGS DOSBOX_RUN SOURCE_DIR
 set -euo pipefail
 export LC_ALL=C   # bytes are bytes, in printf's widths too
@@ -32,20 +36,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c=$work/c         # drive C: in DOSBox, and the host program's directory
 host=$work/host   # the host program's results
-mkdir "$c" "$c/R" "$c/SUBDIR" "$host"
+expected=$work/expected   # what some cases must give, as R\ holds it
+mkdir "$c" "$c/R" "$c/SUBDIR" "$host" "$expected"
 cp "$dos_build/GORBELAT.COM" "$dos_build/RUNCASES.COM" "$c/"
 cd "$c"
 
 # The cases, in the file RUNCASES.COM reads: "OUT ERR CODE" and the command
-# tail, all in R\ on C:.
+# tail, all in R\ on C:.  OUT may be a device, NUL or CON, whose output is
+# not compared; ERR "=" puts standard error into OUT, where each message
+# shows in its place among the commands.
 cases=$c/CASES.TXT
 : >"$cases"
 count=0
 last_case=
-case_tail() {   # case_tail TAIL [OUT]: a run with that command tail
+case_tail() {   # case_tail TAIL [OUT [ERR]]: a run with that command tail
     count=$((count + 1))
     last_case=$(printf 'C%03d' "$count")
-    printf '%s R\\%s.ERR R\\%s.RC%s\r\n' "${2:-R\\$last_case.OUT}" "$last_case" "$last_case" "$1" >>"$cases"
+    printf '%s %s R\\%s.RC%s\r\n' "${2:-R\\$last_case.OUT}" "${3:-R\\$last_case.ERR}" "$last_case" "$1" >>"$cases"
 }
 case_args() {   # case_args ARG...: the tail COMMAND.COM passes, a blank before each
     local tail=
@@ -55,6 +62,14 @@ case_args() {   # case_args ARG...: the tail COMMAND.COM passes, a blank before 
 entry() {   # entry NAME EXT SIZE: an entry line as DIR writes it
     printf '%-8s %-3s %9s 01-01-94  12:00a\r\n' "$1" "$2" "$3"
 }
+repeat() {   # repeat CHARACTER COUNT
+    head -c "$2" /dev/zero | tr '\0' "$1"
+}
+expect() {   # expect KIND PRINTF_FORMAT [ARG...]: what the last case must write (OUT, ERR) or end with (RC)
+    local kind=$1; shift
+    printf "$@" >"$expected/$last_case.$kind"
+}
+usage_text='gorbelat usage:  olist nlist drive >output\r\n\r\nwhere olist:\tSorted old directory listing\r\n      nlist:\tSorted new directory listing\r\n      drive:\tOutput drive in generated COPY commands\r\n\r\nSorted directory listings may be generated via DIR | SORT >GLOP\r\n'
 
 # The examples, and the tail as COMMAND.COM may leave it.
 cp "$source/examples/OLD.LST" "$source/examples/NEW.LST" .
@@ -63,17 +78,32 @@ case_args NEW.LST OLD.LST 'B:\SAVE'
 case_tail $' OLD.LST\tNEW.LST\tA:'
 case_tail $'   OLD.LST \t NEW.LST    A:  \t'
 
-# The usage forms, and every open failure DOS can produce ("Not a
-# directory" it cannot: it finds no path).
+# The usage forms, and every open failure DOS can produce.  Where standard
+# output is not the console, a file (GORBELAT OLD.LST NEW.LST >BACKUP.BAT,
+# the drive forgotten) or NUL, the usage goes to standard error and leaves
+# the batch file empty; on the console it goes to standard output alone.
 case_tail ""
 case_args OLD.LST
 case_args OLD.LST NEW.LST
+expect OUT ''
+expect ERR "$usage_text"
+expect RC 1
 case_args OLD.LST NEW.LST A: B:
+case_tail " OLD.LST NEW.LST" NUL
+case_tail " OLD.LST NEW.LST" CON
+expect ERR ''
+expect RC 1
+console_case=$last_case
 case_args GONE.LST NEW.LST A:
 case_args OLD.LST GONE.LST A:
 case_args GONE.LST LOST.LST A:
 case_args 'NODIR\OLD.LST' NEW.LST A:
 case_args OLD.LST 'NODIR\NEW.LST' A:
+# A path through a file, "Not a directory" on the host, is a path DOS does
+# not find.
+case_args OLD.LST/X NEW.LST A:
+expect ERR 'gorbelat: Unable to open "old" directory file: No such file or directory\r\n'
+expect RC 1
 case_args SUBDIR NEW.LST A:
 case_args OLD.LST SUBDIR A:
 case_args . NEW.LST A:
@@ -123,6 +153,33 @@ text_case T10 '\032'
 text_case T11 "$(printf 'X%.0s' {1..200})\r\nAFTER\r\n"
 text_case T12 "$(printf 'X%.0s' {1..78})\r\n$(printf 'Y%.0s' {1..79})\r\nAFTER\r\n"
 text_case T13 'A\000B     TXT\r\nNEXT\r\n'
+
+# Lines that no DIR writes, each as the new listing: longer than 1,024
+# characters (also longer than a read block: 8 KiB on DOS, 128 KiB on the
+# host), a lone CR in the part behind the 79 characters that is passed
+# over, a header line of either; exit status 3.  A line of 1,024
+# characters, and a lone CR among the first 79, DIR may write.
+odd_case() {   # odd_case NAME STATUS PRINTF_FORMAT
+    text_case "$1" "$3"
+    expect RC "$2"
+}
+long=LONG$(repeat ' ' 5)TXT   # an entry's first 12 characters
+odd_case T14 0 "$long$(repeat x 1012)\r\nNEXT\r\n"
+odd_case T15 3 "$long$(repeat x 1013)\r\nNEXT\r\n"
+odd_case T16 3 "$long$(repeat x 20000)\r\nNEXT\r\n"
+odd_case T17 3 "$long$(repeat x 140000)\r\nNEXT\r\n"
+odd_case T18 0 "$long$(repeat x 66)\r$(repeat y 10)\r\nNEXT\r\n"
+odd_case T19 3 "$long$(repeat x 67)\r$(repeat y 10)\r\nNEXT\r\n"
+odd_case T20 3 " $(repeat x 1100)\r\nNEXT\r\n"
+# CR line ends make one line of a listing: its first entry is read and the
+# rest passed over, and each listing says so, once.
+printf 'ALPHA    TXT       120 03-01-98  9:00a\rBETA     TXT       300 03-01-98  9:00a\rGAMMA    TXT        10 03-01-98  9:00a\r' >CR.LST
+case_args EMPTY.LST CR.LST A:
+expect OUT 'COPY ALPHA.TXT A:\r\n'
+expect ERR 'gorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat:  1 added, 0 deleted, 0 changed'
+expect RC 3
+case_args CR.LST T15.LST A:
+expect ERR 'gorbelat: "old" directory file has lines that no DIR writes\r\ngorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat:  2 added, 1 deleted, 0 changed'
 
 # The edge of the first read block (8 KiB on DOS, 128 KiB on the host):
 # the same lines in front of it in both listings, then a CR LF, a Ctrl-Z or
@@ -177,6 +234,149 @@ entry KEPT TXT 1 >SAFE.NEW
 case_args SAFE.OLD SAFE.NEW A:
 case_args SAFE.NEW SAFE.OLD A:
 
+# Listings with a long-name column, as Windows 9x's DIR (from column 44)
+# and DOSBox-X's with long names (from column 50) write them, against the
+# same directory a day later: MYLONG~1.DOC deleted, BUDGET~1.XLS changed,
+# NEWPLA~1.TXT added, and MYLONG~2.DOC with a long name that differs behind
+# column 79 alone, which is no change.
+long_document='My long document about the yearly budget and the plans for'
+layout_pair() {   # layout_pair NAME FORMAT: FORMAT of name, extension, size, date, time, long name
+    local format="$2\r\n" listing
+    for listing in OLD NEW; do
+        { printf '\r\n Volume in drive C is MYDISK\r\n Volume Serial Number is 1A2B-3C4D\r\n'
+          printf ' Directory of C:\\WORK\r\n\r\n'
+          printf "$format" . '' '<DIR>' 03-16-96 8:31a .
+          printf "$format" .. '' '<DIR>' 03-16-96 8:31a ..
+          printf "$format" ALPHA TXT 120 03-01-98 9:00a ALPHA.TXT
+          if [ $listing = OLD ]; then
+              printf "$format" BUDGET~1 XLS 14,336 03-02-98 10:30a 'Budget for 1998, with the figures of every department.xls'
+              printf "$format" MYLONG~1 DOC 12,345 03-04-98 9:15a "$long_document 1998.doc"
+              printf "$format" MYLONG~2 DOC 2,048 03-05-98 4:40p "$long_document 1999.doc"
+          else
+              printf "$format" BUDGET~1 XLS 15,360 03-09-98 8:05a 'Budget for 1998, with the figures of every department.xls'
+              printf "$format" MYLONG~2 DOC 2,048 03-05-98 4:40p "$long_document 1999, as agreed.doc"
+              printf "$format" NEWPLA~1 TXT 512 03-09-98 8:10a 'New plans for the year 1999 and the years after it.txt'
+          fi
+          printf "$format" ZETA TXT 300 03-06-98 11:11a ZETA.TXT
+          printf '         5 file(s)         29,169 bytes\r\n         2 dir(s)     262,111,744 bytes free\r\n'
+        } >"$1.$listing"
+    done
+    case_args "$1.OLD" "$1.NEW" A:
+    expect OUT 'COPY BUDGET~1.XLS A:\r\nECHO MYLONG~1.DOC\r\nCOPY NEWPLA~1.TXT A:\r\n'
+    expect ERR 'gorbelat:  1 added, 1 deleted, 1 changed'
+    expect RC 0
+}
+layout_pair W9X '%-8s %-3s%14s  %8s %6s %s'
+layout_pair DBX '%-8s %-3s%19s %10s %6s %s'
+
+# Listings out of order, with standard error among the commands.  DOSBox
+# ignores the pipe of DIR | SORT and writes its own order: directories
+# first, then NAME.EXT as a string, REPORT-2.DOC before REPORT.DOC; its
+# "Directory of" line in column 0 is an entry.  A host's sort in a
+# language's order sets REPORT-2 before REPORT too.  Each listing says so
+# once, at its first entry out of order, also in a stretch both listings
+# share; the walk goes on, and the exit status is 3.
+dosbox_dir() { printf '%-15s<DIR>            16-03-1996  8:31\r\n' "$1"; }
+dosbox_file() { printf '%-8s %-3s%19s %s\r\n' "$@"; }
+dosbox_listing() {   # dosbox_listing FILE...: each NAME EXT SIZE DATE_AND_TIME
+    printf 'Directory of C:\\WORK\\.\r\n'
+    for name in . .. GAMES SUB; do dosbox_dir $name; done
+    while [ $# -gt 0 ]; do dosbox_file "$1" "$2" "$3" "$4"; shift 4; done
+    printf '    4 File(s)            60,821 Bytes.\r\n    4 Dir(s)        262,111,744 Bytes free.\r\n'
+}
+dosbox_listing AUTOEXEC BAT 10 '02-01-1999  0:01' COMMAND COM 54,645 '31-05-1994  6:22' \
+               REPORT-2 DOC 4,096 '21-12-2026  9:30' REPORT DOC 2,048 '21-12-2026  9:10' >DOSBOX.OLD
+dosbox_listing AUTOEXEC BAT 10 '02-01-1999  0:01' COMMAND COM 54,645 '31-05-1994  6:22' \
+               NOTES TXT 300 '22-12-2026  8:40' \
+               REPORT-2 DOC 4,096 '21-12-2026  9:30' REPORT DOC 2,560 '22-12-2026  8:55' >DOSBOX.NEW
+case_tail " DOSBOX.OLD DOSBOX.NEW A:" '' =
+expect OUT 'gorbelat: "old" directory file is not sorted: "AUTOEXEC.BAT" after "SUB"\r\ngorbelat: "new" directory file is not sorted: "AUTOEXEC.BAT" after "SUB"\r\nCOPY NOTES.TXT A:\r\nCOPY REPORT.DOC A:\r\ngorbelat:  1 added, 0 deleted, 1 changed'
+expect RC 3
+{ entry ALPHA TXT 120; entry REPORT-2 DOC 4096; entry REPORT DOC 2048; entry ZETA TXT 300; } >REPORT.OLD
+{ entry ALPHA TXT 121; entry REPORT-2 DOC 4096; entry REPORT DOC 2048; entry ZETA TXT 300
+  entry ZZTOP TXT 1; } >REPORT.NEW
+case_tail " REPORT.OLD REPORT.NEW A:" '' =
+expect OUT 'COPY ALPHA.TXT A:\r\ngorbelat: "old" directory file is not sorted: "REPORT.DOC" after "REPORT-2.DOC"\r\ngorbelat: "new" directory file is not sorted: "REPORT.DOC" after "REPORT-2.DOC"\r\nCOPY ZZTOP.TXT A:\r\ngorbelat:  1 added, 0 deleted, 1 changed'
+expect RC 3
+# A name's byte 0x9B, CSI to an 8-bit terminal, goes into the command as it
+# is and into a note as \x9B.
+{ entry $'\x9bCSI' TXT 1; entry ZETA TXT 300; } >CSI.LST
+case_args EMPTY.LST CSI.LST A:
+expect OUT 'COPY \x9bCSI.TXT A:\r\nCOPY ZETA.TXT A:\r\n'
+expect ERR 'gorbelat: "new" directory file is not sorted: "ZETA.TXT" after "\\x9BCSI.TXT"\r\ngorbelat:  2 added, 0 deleted, 0 changed'
+
+# The kinds of name that get no command, beside those above, and names
+# next to them that do, all added and all deleted, in order.  Each row is
+# the line's columns as DIR writes them up to the size, and what the entry
+# gets: its COPY line, or the name its note shows and the kind of fault.
+names=(
+    '@LIST    TXT'            '"@LIST.TXT" byte'
+    'A&B      TXT'            '"A&B.TXT" byte'
+    'A@B      TXT'            'COPY A@B.TXT A:'
+    'AB CD    TXT'            '"AB CD    TXT" blank'
+    'A^B      TXT'            '"A^B.TXT" byte'
+    'A`B      TXT'            '"A`B.TXT" byte'
+    'CLOCK    TXT'            'COPY CLOCK.TXT A:'
+    'CLOCK$   TXT'            '"CLOCK$.TXT" device'
+    'COM0     TXT'            'COPY COM0.TXT A:'
+    'COM5     TXT'            '"COM5.TXT" device'
+    'CONFIG$  SYS'            '"CONFIG$.SYS" device'
+    'Directory of C:\WORK\.'  '"Directory of" length'
+    'EMMQXXX0'                '"EMMQXXX0" device'
+    'EMMXXXX'                 'COPY EMMXXXX A:'
+    'EMMXXXX0'                '"EMMXXXX0" device'
+    'Emmxxxx0 sys'            '"Emmxxxx0.sys" device'
+    'GOOD     TX`'            '"GOOD.TX`" byte'
+    'LONGNAMEX TXT'           '"LONGNAMEX TX" length'
+    'LPT10    TXT'            'COPY LPT10.TXT A:'
+    'LPT9     DOC'            '"LPT9.DOC" device'
+    'XMSXXXX0 SYS'            '"XMSXXXX0.SYS" device'
+    'com9     txt'            '"com9.txt" device'
+    $'\x9b&CSI    TXT'        '"\x9B&CSI.TXT" byte'
+    $'\x9bB CD    TXT'        '"\x9BB CD    TXT" blank'
+)
+declare -A reasons=(
+    [length]='a name longer than 8 characters, which DOS would cut'
+    [blank]='a blank inside the name, where a command line would cut it'
+    [byte]='a command line takes a byte of it for its own'
+    [device]='the name of a device')
+: >NAMES.LST
+added_out= added_err= deleted_out= deleted_err=
+for ((i = 0; i < ${#names[@]}; i += 2)); do
+    printf '%-24s 1 01-01-94  12:00a\r\n' "${names[i]}" >>NAMES.LST
+    gets=${names[i + 1]}
+    if [ "${gets:0:5}" = 'COPY ' ]; then
+        added_out+="$gets"$'\r\n'
+        deleted_out+="ECHO ${gets:5:-3}"$'\r\n'
+    else
+        reason=${reasons[${gets##* }]}
+        added_err+="gorbelat: No COPY command written for ${gets% *}: $reason"$'\r\n'
+        deleted_err+="gorbelat: No ECHO command written for ${gets% *}: $reason"$'\r\n'
+    fi
+done
+case_args EMPTY.LST NAMES.LST A:
+expect OUT '%s' "$added_out"
+expect ERR '%sgorbelat:  %s added, 0 deleted, 0 changed' "$added_err" $((${#names[@]} / 2))
+expect RC 2
+case_args NAMES.LST EMPTY.LST A:
+expect OUT '%s' "$deleted_out"
+expect ERR '%sgorbelat:  0 added, %s deleted, 0 changed' "$deleted_err" $((${#names[@]} / 2))
+expect RC 2
+
+# The listing files' own entries, under names that DOS cuts: for
+# OLDLISTING.LST DOS opens OLDLISTI.LST (the host, a file of the long name
+# with the same bytes), and both pass over the entries OLDLISTI LST and
+# NEWLISTI LST.
+{ printf ' Directory of C:\\WORK\r\n\r\n'; entry KEEP TXT 10; entry OLDLISTI LST 0; } >OLDLISTI.LST
+{ printf ' Directory of C:\\WORK\r\n\r\n'; entry KEEP TXT 10; entry NEWLISTI LST 0; entry OLDLISTI LST 52
+  entry ZNEW TXT 5; } >NEWLISTI.LST
+cp OLDLISTI.LST OLDLISTING.LST
+cp NEWLISTI.LST NEWLISTING.LST
+case_args OLDLISTING.LST NEWLISTING.LST A:
+expect OUT 'COPY ZNEW.TXT A:\r\n'
+expect ERR 'gorbelat:  1 added, 0 deleted, 0 changed'
+expect RC 0
+
 # A pair of listings of over 1 MB each, and the whole of one of them as new.
 "$make_listings" 26000 BIG.OLD BIG.NEW >/dev/null
 [ "$(stat -c %s BIG.NEW)" -ge 1000000 ] || fail "BIG.NEW is smaller than 1 MB"
@@ -189,18 +389,34 @@ whole_case=$last_case
 case_tail " EMPTY.LST BIG.NEW A:" 'A:\FULL.OUT'
 full_case=$last_case
 
-# The host program on every case, in the same directory, with the command
-# tail split as the DOS program splits it: at blanks and tabs.
-while IFS= read -r line; do
-    line=${line%$'\r'}
+split_case() {   # split_case LINE: out, err, name and tail of a line of CASES.TXT
+    local rest
+    line=${1%$'\r'}
     out=${line%% *}; rest=${line#* }
-    rest=${rest#* }
+    err=${rest%% *}; rest=${rest#* }
     code=${rest%% *}; tail=${rest:${#code}}
     name=${code##*\\}; name=${name%.RC}
+}
+
+# The host program on every case, in the same directory, with the command
+# tail split as the DOS program splits it: at blanks and tabs.  On the
+# console only the DOS program runs: the host program's terminal is the
+# unit tests' part.
+while IFS= read -r line; do
+    split_case "$line"
+    [ "$name" != "$console_case" ] || continue
     IFS=$' \t' read -r -a arguments <<<"$tail" || true
-    [ "$out" = 'A:\FULL.OUT' ] && stdout=/dev/full || stdout=$host/$name.OUT
+    case $out in
+        'A:\FULL.OUT') stdout=/dev/full ;;
+        NUL) stdout=/dev/null ;;
+        *) stdout=$host/$name.OUT ;;
+    esac
     status=0
-    timeout 60 "$gorbelat" ${arguments[@]+"${arguments[@]}"} >"$stdout" 2>"$host/$name.ERR" || status=$?
+    if [ "$err" = = ]; then
+        timeout 60 "$gorbelat" ${arguments[@]+"${arguments[@]}"} >"$stdout" 2>&1 || status=$?
+    else
+        timeout 60 "$gorbelat" ${arguments[@]+"${arguments[@]}"} >"$stdout" 2>"$host/$name.ERR" || status=$?
+    fi
     printf '%s' "$status" >"$host/$name.RC"
 done <"$cases"
 
@@ -221,11 +437,12 @@ seconds=$(($(date +%s) - started))
 show() { head -c 600 "$1" | cat -A; echo; }
 differences=0
 while IFS= read -r line; do
-    line=${line%$'\r'}
-    code=${line#* }; code=${code#* }; code=${code%% *}
-    name=${code##*\\}; name=${name%.RC}
-    tail=${line#*.RC}
-    for kind in ERR RC $([ "$name" = "$full_case" ] || echo OUT); do
+    split_case "$line"
+    [ "$name" != "$console_case" ] || continue
+    kinds=RC
+    [ "$err" = = ] || kinds+=" ERR"
+    [ "$name" = "$full_case" ] || [ "$out" = NUL ] || kinds+=" OUT"
+    for kind in $kinds; do
         if ! cmp -s "R/$name.$kind" "$host/$name.$kind"; then
             differences=$((differences + 1))
             echo "dos_corpus: $name ($tail): $kind differs"
@@ -235,6 +452,20 @@ while IFS= read -r line; do
     done
 done <"$cases"
 
+# The texts some cases must give, on DOS (the host's are the same, or
+# differ above).
+checked=0
+for file in "$expected"/*; do
+    checked=$((checked + 1))
+    kind=${file##*.}; name=${file##*/}; name=${name%.*}
+    if ! cmp -s "R/$name.$kind" "$file"; then
+        differences=$((differences + 1))
+        echo "dos_corpus: $name ($(grep -F "R\\$name.RC" "$cases" | sed 's/^[^ ]* [^ ]* [^ ]*//' | tr -d '\r')): $kind is not what it must be"
+        echo "  DOS:";  show "R/$name.$kind"
+        echo "  must be:"; show "$file"
+    fi
+done
+
 # On the full floppy: a part of the batch file, cut where the disk ended.
 written=$(stat -c %s "R/$full_case.OUT")
 whole=$(stat -c %s "$host/$whole_case.OUT")
@@ -243,7 +474,8 @@ whole=$(stat -c %s "$host/$whole_case.OUT")
 cmp -s -n "$written" "R/$full_case.OUT" "$host/$whole_case.OUT" ||
     fail "what the floppy holds is not the front of the batch file"
 
-[ "$differences" -eq 0 ] || fail "$differences results of $count cases differ"
+[ "$differences" -eq 0 ] || fail "$differences results of $count cases differ or are wrong"
 corpus=$(du -cb -- *.LST *.OLD *.NEW | tail -1 | cut -f1)
-echo "dos_corpus: $count cases, $corpus bytes of listings, alike on DOS and host;" \
-     "DOSBox ran them in $seconds s; the full floppy took $written of $whole bytes"
+echo "dos_corpus: $count cases, $corpus bytes of listings, alike on DOS and host," \
+     "$checked results as they must be; DOSBox ran them in $seconds s;" \
+     "the full floppy took $written of $whole bytes"

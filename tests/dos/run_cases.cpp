@@ -7,7 +7,9 @@
 //   OUT ERR CODE TAIL
 // with single blanks between the three file names, and TAIL the rest of
 // the line from the blank behind CODE on, blank included: PROGRAM's command
-// tail byte for byte, as COMMAND.COM would pass it.  At the first case that
+// tail byte for byte, as COMMAND.COM would pass it.  ERR "=" sends standard
+// error into OUT with standard output, at one file position, so that OUT
+// shows where each message falls among the output.  At the first case that
 // cannot be run, a message on RUNCASES's own standard output says why, and
 // it ends with status 1.
 
@@ -205,7 +207,12 @@ void run_case(const char* program, char* line) {
     code_path[code_length] = '\0';
 
     redirect(host_standard_output, out);
-    redirect(host_standard_error, err);
+    if (err[0] == '=' && err[1] == '\0') {
+        if (host_error error = duplicate_onto(host_standard_output, host_standard_error))
+            give_up("cannot send standard error to", out, error);
+    } else {
+        redirect(host_standard_error, err);
+    }
     int status = run(program, line);
     if (duplicate_onto(output_kept, host_standard_output) != 0 ||
         duplicate_onto(error_kept, host_standard_error) != 0)

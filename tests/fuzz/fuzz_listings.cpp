@@ -8,10 +8,11 @@
 // a source that hands out a few bytes at a time, so that refilling is
 // fuzzed too.
 
+#include "batch.h"
 #include "comparison.h"
 #include "listing_reader.h"
-#include "program_io.h"
 #include "reference.h"
+#include "test_streams.h"
 #include "text_stream.h"
 
 #include <algorithm>
@@ -28,23 +29,6 @@ namespace {
     std::fprintf(stderr, "fuzz_listings: %s\n", what);
     std::abort();
 }
-
-int write_to_string(void* state, const char* data, std::size_t size) {
-    static_cast<std::string*>(state)->append(data, size);
-    return 0;
-}
-
-struct trickle {
-    std::string_view rest;
-    std::size_t step;
-    static std::size_t read(void* state, char* into, std::size_t room) {
-        auto& source = *static_cast<trickle*>(state);
-        std::size_t n = std::min({room, source.step, source.rest.size()});
-        std::copy_n(source.rest.begin(), n, into);
-        source.rest.remove_prefix(n);
-        return n;
-    }
-};
 
 std::string_view trimmed(std::string_view text) {
     return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -66,9 +50,19 @@ void check_file_name(std::string_view file) {
             if (static_cast<unsigned char>(c) < 0x20 || std::string_view("\"*+,/:;<=>?[\\]|. ").find(c) !=
                                                              std::string_view::npos)
                 property_broken("a command names a file with a byte DOS does not allow");
-    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONFIG$", "EMMXXXX0", "EMMQXXX0",
+                                     "XMSXXXX0", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8",
+                                     "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"})
         if (same_letters(base, device))
             property_broken("a command names a device");
+    // Each "%%" stands for one character of the name.
+    auto characters = [](std::string_view part) {
+        return part.size() - static_cast<std::size_t>(std::count(part.begin(), part.end(), '%')) / 2;
+    };
+    if (characters(base) > 8 || characters(extension) > 3)
+        property_broken("a command names a file longer than DOS cuts it to");
+    if (base.empty() || base.front() == '@' || file.find_first_of("&^`") != std::string_view::npos)
+        property_broken("a command names a file with a byte a command interpreter takes for its own");
     for (std::size_t at = 0; (at = file.find('%', at)) != std::string_view::npos;) {
         std::size_t run = file.find_first_not_of('%', at);
         run = run == std::string_view::npos ? file.size() - at : run - at;
@@ -121,8 +115,11 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
         property_broken("COPY lines and COPY commands left out do not match added + changed");
     if (echoes + echoes_left_out != counts.deleted)
         property_broken("ECHO lines and ECHO commands left out do not match deleted");
-    if (copies_left_out + echoes_left_out != counts.left_out || count("\r\n") != counts.left_out)
-        property_broken("the messages do not match the entries left out");
+    if (copies_left_out + echoes_left_out != counts.left_out)
+        property_broken("the notes do not match the entries left out");
+    if (count("\r\n") > counts.left_out + 4 ||
+        count(" directory file is not sorted: ") > 2 || count(" directory file has lines that no DIR writes") > 2)
+        property_broken("more notes on the listings than one of each kind for each");
 }
 
 } // namespace
@@ -141,41 +138,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy_n(input.begin(), split, old_copy.get());
     std::copy(input.begin() + static_cast<std::ptrdiff_t>(split), input.end(), new_copy.get());
 
-    make_name_key(olist_key, "old.lst");
-    make_name_key(nlist_key, "new.lst");
-    // The messages on entries left out, kept to be checked.
-    static std::string error_text;
-    error_text.clear();
-    standard_error.sink = {write_to_string, &error_text};
     text_input old_in;
     text_input new_in;
     const bool old_in_blocks = size % 2 == 0;
     const std::size_t block_size = 80 + size % 61;
-    trickle source{old_in_blocks ? olist : nlist, 1 + (data[0] ^ data[1]) % 13u};
-    std::unique_ptr<char[]> block(new char[block_size]);
-    open_text_input(old_in_blocks ? old_in : new_in, {trickle::read, &source}, block.get(), block_size);
+    memory_input source(old_in_blocks ? olist : nlist, block_size, 1 + (data[0] ^ data[1]) % 13u);
+    (old_in_blocks ? old_in : new_in) = source.in;
     open_text_memory(old_in_blocks ? new_in : old_in, old_in_blocks ? nlist : olist);
+    listing old_listing;
+    listing new_listing;
+    open_listing(old_listing, old_in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    open_listing(new_listing, new_in, own_entry_key("old.lst"), own_entry_key("new.lst"));
 
-    std::string batch;
-    char buffer[128];
-    text_output out;
-    open_text_output(out, {write_to_string, &batch}, buffer, sizeof buffer);
-    entry_line old_line;
-    entry_line new_line;
-    change_counts counts = compare_listings(old_in, new_in, old_line, new_line, "A:", out);
-    flush_text(out);
+    batch_capture capture;
+    batch out{capture.commands_out, capture.notes_out, "A:"};
+    change_counts counts = compare_listings(old_listing, new_listing, out);
+    capture.flush();
 
-    std::string messages = std::move(error_text);
-    error_text.clear();
-
-    walk want = plain_merge(olist, nlist);
-    if (batch != want.out)
-        property_broken("the batch file differs from a plain merge's");
-    if (messages != error_text)
-        property_broken("the messages differ from a plain merge's");
+    reference_run want = reference_gorbelat(olist, nlist);
+    if (capture.interleaved != want.interleaved)
+        property_broken("the commands and notes differ from a plain merge's");
     if (counts.added != want.counts.added || counts.deleted != want.counts.deleted ||
         counts.changed != want.counts.changed || counts.left_out != want.counts.left_out)
         property_broken("the counts differ from a plain merge's");
-    check_batch_lines(batch, messages, counts);
+    int status = (old_listing.faults | new_listing.faults) != 0 ? 3 : counts.left_out > 0 ? 2 : 0;
+    if (status != want.status)
+        property_broken("the exit status differs from a plain merge's");
+    check_batch_lines(capture.commands, capture.notes, counts);
     return 0;
 }

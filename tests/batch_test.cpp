@@ -1,0 +1,166 @@
+// The batch commands for single entries, and the notes in place of those a
+// command line cannot carry.
+
+#include "batch.h"
+#include "test_streams.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+entry_key key(std::string_view columns) {
+    entry_key k;
+    std::copy_n(columns.begin(), key_size, k.begin());
+    return k;
+}
+
+struct written {
+    std::string commands;
+    std::string notes;
+    bool command_written;
+};
+
+written copy_of(std::string_view columns, std::string_view drive = "A:") {
+    captured_output commands;
+    captured_output notes;
+    batch out{commands.out, notes.out, drive};
+    bool done = write_copy(out, key(columns));
+    return {commands.text(), notes.text(), done};
+}
+
+written echo_of(std::string_view columns) {
+    captured_output commands;
+    captured_output notes;
+    batch out{commands.out, notes.out, "A:"};
+    bool done = write_echo(out, key(columns));
+    return {commands.text(), notes.text(), done};
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    while (times-- > 0)
+        all += text;
+    return all;
+}
+
+const std::string not_dos = "not a DOS file name";
+const std::string too_long = "a name longer than 8 characters, which DOS would cut";
+const std::string blank = "a blank inside the name, where a command line would cut it";
+const std::string command_byte = "a command line takes a byte of it for its own";
+const std::string device = "the name of a device";
+
+} // namespace
+
+TEST(BatchCommands, NameTheFileOfAnEntry) {
+    struct example {
+        std::string columns;   // the 12 columns of name and extension
+        std::string copy;
+        std::string echo;
+    };
+    const example examples[] = {
+        {"BUDGET   WKS", "COPY BUDGET.WKS A:", "ECHO BUDGET.WKS"},
+        {"LONGNAME TXT", "COPY LONGNAME.TXT A:", "ECHO LONGNAME.TXT"},
+        // The extension field as DIR shows it, its filling blanks kept.
+        {"READ     ME ", "COPY READ.ME  A:", "ECHO READ.ME "},
+        {"C        X  ", "COPY C.X   A:", "ECHO C.X  "},
+        {"README      ", "COPY README A:", "ECHO README"},
+        {"\x84" "BER     \x7f" "XY", "COPY \x84" "BER.\x7f" "XY A:", "ECHO \x84" "BER.\x7f" "XY"},
+        // Percent signs are doubled, or the batch file would expand them.
+        {"50%OFF   TXT", "COPY 50%%OFF.TXT A:", "ECHO 50%%OFF.TXT"},
+        {"%1%      %% ", "COPY %%1%%.%%%%  A:", "ECHO %%1%%.%%%% "},
+        {"COM0     TXT", "COPY COM0.TXT A:", "ECHO COM0.TXT"},
+        {"CONS        ", "COPY CONS A:", "ECHO CONS"},
+        {"A@B      TXT", "COPY A@B.TXT A:", "ECHO A@B.TXT"},
+        // ECHO OFF and ECHO ON would switch the echo.
+        {"OFF         ", "COPY OFF A:", "ECHO.OFF"},
+        {"on          ", "COPY on A:", "ECHO.on"},
+        {"OFF      TXT", "COPY OFF.TXT A:", "ECHO OFF.TXT"},
+        {"ONE         ", "COPY ONE A:", "ECHO ONE"},
+    };
+    for (const example& e : examples) {
+        written copy = copy_of(e.columns);
+        EXPECT_EQ(copy.commands, e.copy + "\r\n") << e.columns;
+        EXPECT_EQ(copy.notes, "") << e.columns;
+        EXPECT_TRUE(copy.command_written);
+        written echo = echo_of(e.columns);
+        EXPECT_EQ(echo.commands, e.echo + "\r\n") << e.columns;
+        EXPECT_EQ(echo.notes, "") << e.columns;
+    }
+}
+
+TEST(BatchCommands, DriveIsWrittenUnchanged) {
+    for (auto [drive, expected] : {std::pair{"%1", "COPY BUDGET.WKS %1\r\n"},
+                                   std::pair{"B:\\BACKUP\\", "COPY BUDGET.WKS B:\\BACKUP\\\r\n"},
+                                   std::pair{"", "COPY BUDGET.WKS \r\n"}})
+        EXPECT_EQ(copy_of("BUDGET   WKS", drive).commands, expected);
+}
+
+TEST(BatchCommands, NamesACommandLineCannotCarryGetANoteInstead) {
+    struct example {
+        std::string columns;
+        std::string shown;    // how the note names it
+        std::string reason;
+    };
+    std::vector<example> examples = {
+        // Devices, with or without an extension, in any case.
+        {"CON      TXT", "CON.TXT", device},
+        {"nul         ", "nul", device},
+        {"aux      DAT", "aux.DAT", device},
+        {"Clock$      ", "Clock$", device},
+        {"LPT9     PRN", "LPT9.PRN", device},
+        // Control bytes and every byte outside ASCII's printable ones, shown
+        // as escapes.
+        {"AB\tCD    TXT", "AB\\x09CD.TXT", not_dos},
+        {"NAME     E\rX", "NAME.E\\x0DX", not_dos},
+        {std::string("ZER\0     TXT", 12), "ZER\\x00.TXT", not_dos},
+        {"\x7f" "D\x9b" "      T>T", "\\x7FD\\x9B.T>T", not_dos},
+        {"X.Y      Z  ", "X.Y.Z", not_dos},
+        // The longest name a note shows, every byte of it escaped.
+        {"\\\t\t\t\t\t\t\t \t\t\t", "\\x5C" + repeated("\\x09", 7) + "." + repeated("\\x09", 3), not_dos},
+        // What cmd.exe and 4DOS take for their own.
+        {"A&B      TXT", "A&B.TXT", command_byte},
+        {"A^B      TXT", "A^B.TXT", command_byte},
+        {"A`B      TXT", "A`B.TXT", command_byte},
+        {"NAME     T&T", "NAME.T&T", command_byte},
+        {"@LIST    TXT", "@LIST.TXT", command_byte},
+        // Columns that no DOS name can be made of, shown as they stand.
+        {"AB CD    TXT", "AB CD    TXT", blank},
+        {"NAME     E X", "NAME     E X", blank},
+        {"NAME      XY", "NAME      XY", blank},
+        {"LONGNAMEX TX", "LONGNAMEX TX", too_long},
+        {"Directory of", "Directory of", too_long},
+        {"LONGFILENAME", "LONGFILENAME", too_long},
+        {"\x84" "BCDEFGH\x84   ", "\\x84BCDEFGH\\x84", too_long},
+    };
+    for (std::string_view name : {"EMMXXXX0", "EMMQXXX0", "XMSXXXX0", "CONFIG$ ", "PRN     ", "COM1    ",
+                                  "com9    ", "LPT1    "})
+        examples.push_back({std::string(name) + " SYS", std::string(name.substr(0, name.find(' '))) + ".SYS", device});
+    for (char c : std::string_view("\"*+,/:;<=>?[\\]|")) {
+        std::string shown = c == '"' ? "\\x22" : c == '\\' ? "\\x5C" : std::string(1, c);
+        examples.push_back({"A" + std::string(1, c) + "B      TXT", "A" + shown + "B.TXT", not_dos});
+    }
+    for (const example& e : examples) {
+        for (auto [command, w] : {std::pair{"COPY", copy_of(e.columns)}, std::pair{"ECHO", echo_of(e.columns)}}) {
+            EXPECT_EQ(w.commands, "") << e.columns;
+            EXPECT_EQ(w.notes, "gorbelat: No " + std::string(command) + " command written for \"" + e.shown +
+                                   "\": " + e.reason + "\r\n")
+                << e.columns;
+            EXPECT_FALSE(w.command_written) << e.columns;
+        }
+    }
+}
+
+TEST(BatchNotes, NameTheListingAndWhatIsWrongWithIt) {
+    captured_output commands;
+    captured_output notes;
+    batch out{commands.out, notes.out, "A:"};
+    put_text(commands.out, "COPY A.TXT A:\n");
+    note_unsorted(out, "new", key("A        TXT"), key("A-B      TXT"));
+    // Written in its place: the commands before it are out first.
+    EXPECT_EQ(commands.written, "COPY A.TXT A:\r\n");
+    note_unsorted(out, "old", key("NAME     E X"), key("\x84" "BER     \\  "));
+    note_odd_lines(out, "old");
+    EXPECT_EQ(notes.text(), "gorbelat: \"new\" directory file is not sorted: \"A.TXT\" after \"A-B.TXT\"\r\n"
+                            "gorbelat: \"old\" directory file is not sorted: \"NAME     E X\" after \"\\x84BER.\\x5C\"\r\n"
+                            "gorbelat: \"old\" directory file has lines that no DIR writes\r\n");
+}
