@@ -58,7 +58,8 @@ struct merge_input {
 
 static_assert(sizeof(merge_input) + 2 * line_room + alignof(merge_input) < merge_input_size,
               "a block must hold more than a line");
-static_assert(max_runs_kept * sizeof(kept_run) % alignof(std::max_align_t) == 0, "work behind the kept runs stays aligned");
+static_assert(max_runs_kept * sizeof(kept_run) <= kept_runs_size, "the runs kept fit their room");
+static_assert(kept_runs_size % alignof(std::max_align_t) == 0, "work behind the runs kept stays aligned");
 
 struct sorter {
     const run_store& runs;
@@ -330,9 +331,8 @@ sort_outcome sort_lines(text_input& input, byte_sink output, const run_store& ru
     // The runs kept take the front of work, off the stack, which the DOS
     // program has little of.
     auto* kept = reinterpret_cast<kept_run*>(memory.work);
-    constexpr std::size_t kept_size = max_runs_kept * sizeof(kept_run);
-    memory.work += kept_size;
-    memory.work_size -= kept_size;
+    memory.work += kept_runs_size;
+    memory.work_size -= kept_runs_size;
     sorter s{runs, memory, limits.run_size, fitting_width(memory.work_size, limits.width), kept, 0, false, 0};
     sort_outcome outcome = sort_all(s, input, output);
     if (outcome.stage != sort_stage::done) {

@@ -51,7 +51,9 @@ struct sort_memory {
 // reads it (larger than the line) and what keeps track of both.  Two runs
 // merged at a time need twice that.
 inline constexpr std::size_t merge_input_size = 2 * (longest_sorted_line + 2) + 128;
-inline constexpr std::size_t min_sort_work_size = 2 * merge_input_size + 512;
+// The list of the runs kept takes the front of work.
+inline constexpr std::size_t kept_runs_size = 512;
+inline constexpr std::size_t min_sort_work_size = 2 * merge_input_size + kept_runs_size;
 
 struct sort_limits {
     // A run is written once its lines, with 8 bytes of index each, take

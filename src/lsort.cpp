@@ -48,8 +48,12 @@ struct temporary_files {
     path backup;
     std::atomic<bool> backup_made;
     const char* outfile;
-    path scratch;   // the cleanup's own, as the others may be in use
+    // A run's path, made where it is needed.  The cleanup after an
+    // interruption may make it anew: the program ends behind it.
+    path scratch;
 };
+
+static_assert(host_sort_memory_size >= min_sort_work_size);
 
 // Zero-filled, so that they take no room in the program file.
 alignas(std::max_align_t) std::array<char, host_sort_memory_size> sort_work{};
