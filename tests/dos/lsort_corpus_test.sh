@@ -6,7 +6,7 @@
 # usage and open failures.  Sorted files, standard output, standard error
 # and exit codes must agree byte for byte.  Then, with TEMP on C:, a sort
 # whose output fills a floppy disk: the old outfile there stays whole, and
-# no temporary file is left on either drive.  All DOS runs are in one DOSBox
+# no temporary file is left on either drive; and TEMP naming no directory.  All DOS runs are in one DOSBox
 # session, from one batch file, by RUNCASES.COM.
 #   lsort_corpus_test.sh LSORT DOS_BUILD_DIR MAKE_LISTINGS DOSBOX_RUN SOURCE_DIR
 set -euo pipefail
@@ -114,6 +114,8 @@ shuffled BIG.OLD 6000 >FLOPPY.RAW
 head -c 180000 BIG.OLD >OLDOUT.LST
 floppy_cases=$c/FLOPPY.TXT
 printf 'R\\FLOPPY.OUT R\\FLOPPY.ERR R\\FLOPPY.RC FLOPPY.RAW A:\\OUT.LST\r\n' >"$floppy_cases"
+# And TEMP naming no directory.
+printf 'R\\NOTEMP.OUT R\\NOTEMP.ERR R\\NOTEMP.RC T01.TXT R\\NOTEMP.SRT\r\n' >NOTEMP.TXT
 
 # The host program on every case, with the same arguments.
 while IFS= read -r line; do
@@ -139,6 +141,8 @@ printf '%s\r\n' \
     'COPY OLDOUT.LST A:\OUT.LST >NUL' \
     'SET TEMP=C:\TMP' \
     'RUNCASES LSORT.COM FLOPPY.TXT >R\RUNFLOP.LOG' \
+    'SET TEMP=C:\NODIR' \
+    'RUNCASES LSORT.COM NOTEMP.TXT >R\RUNNOTMP.LOG' \
     'SET TEMP=' \
     'COPY A:\OUT.LST R\FLOPPY.OLD >NUL' \
     'DIR A:\ >R\FLOPPY.DIR' >RUN.BAT
@@ -151,7 +155,7 @@ DOSBOX_RUN_TIMEOUT=240 "$dosbox_run" "$c" -- \
     "CALL RUN.BAT" ||
     fail "DOSBox did not run the cases"
 seconds=$(($(date +%s) - started))
-for log in R/RUNCASES.LOG R/RUNFLOP.LOG; do
+for log in R/RUNCASES.LOG R/RUNFLOP.LOG R/RUNNOTMP.LOG; do
     [ -f "$log" ] || fail "$log missing: RUN.BAT did not get that far"
     [ ! -s "$log" ] || fail "RUNCASES: $(cat "$log")"
 done
@@ -187,6 +191,9 @@ compare "the filter" R/FILTER.SRT "$host/$big_case.SRT"
     fail "the full floppy: $(cat -A R/FLOPPY.ERR)"
 cmp -s R/FLOPPY.OLD OLDOUT.LST || fail "the full floppy: the old outfile was not left whole"
 ! grep -q 'LSORT\$' R/FLOPPY.DIR || fail "the full floppy: a temporary file left on A: $(cat R/FLOPPY.DIR)"
+[ "$(cat R/NOTEMP.RC)" = 1 ] && [ ! -e R/NOTEMP.SRT ] &&
+    [ "$(cat R/NOTEMP.ERR)" = $'lsort: TEMP "C:\\NODIR" names no directory\r' ] ||
+    fail "TEMP naming no directory: exit code $(cat R/NOTEMP.RC), $(cat -A R/NOTEMP.ERR)"
 left=$(find "$c" -name 'LSORT$*')
 [ -z "$left" ] || fail "temporary files left on C: $left"
 
