@@ -166,3 +166,29 @@ TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
     EXPECT_EQ(std::string(line.text.data(), line.length), "ZZ\n");
     EXPECT_EQ(key_text(a.last_key), "ZZ          ");
 }
+
+TEST(ListingChecks, TheEntryBeforeIsKeptHoweverShortTheLinesAround) {
+    // Lines shorter than a key between the entries of a stretch both share.
+    const std::pair<std::vector<std::string>, std::string> stretches[] = {
+        {{"D", " ", "C,"}, "D           "},
+        {{"D", "", "E", " x", "C"}, "E           "},
+        {{budget, "", "AB"}, "BUDGET   WKS"},
+        {{"Z", budget}, "Z           "},
+    };
+    for (const auto& [lines, after] : stretches) {
+        const std::string text = dos_lines(lines) + "END\r\n";
+        text_input a_text;
+        text_input b_text;
+        open_text_memory(a_text, text);
+        open_text_memory(b_text, text);
+        listing a;
+        listing b;
+        open_listing(a, a_text, own_entry_key("old.lst"), own_entry_key("new.lst"));
+        open_listing(b, b_text, own_entry_key("old.lst"), own_entry_key("new.lst"));
+        skip_common_lines(a, b);
+        for (const listing* l : {&a, &b}) {
+            EXPECT_EQ(l->faults, unsigned{listing_unsorted}) << lines.back();
+            EXPECT_EQ(key_text(l->unsorted_after), after) << lines.back();
+        }
+    }
+}
