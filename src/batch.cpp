@@ -31,36 +31,49 @@ bool is_device(std::string_view name) {
     return same_letters(port, "COM") || same_letters(port, "LPT");
 }
 
-// A blank with something behind it.
-bool holds_blank(std::string_view field) {
-    return without_trailing_blanks(field).find(' ') != std::string_view::npos;
+
+// What each byte of a name or extension makes of it.
+struct byte_faults {
+    bool not_dos_name = false;
+    bool command_byte = false;
+};
+
+void check_bytes(std::string_view text, byte_faults& faults) {
+    for (char c : text) {
+        switch (c) {
+        // The interpreter takes the bytes DOS forbids in file names for its
+        // own syntax (redirections, pipes, switches, COPY's "+" and ","), and
+        // a second dot makes a path DOS refuses.
+        case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
+        case '=': case '>': case '?': case '[': case '\\': case ']': case '|': case '.':
+            faults.not_dos_name = true;
+            break;
+        // cmd.exe ends a command at "&", 4DOS at "^", and 4DOS removes
+        // back-quotes.
+        case '&': case '^': case '`':
+            faults.command_byte = true;
+            break;
+        default:
+            // A control byte breaks or ends the command line.
+            faults.not_dos_name |= static_cast<unsigned char>(c) < ' ';
+        }
+    }
 }
 
-// The interpreter takes the bytes DOS forbids in file names for its own
-// syntax (redirections, pipes, switches, COPY's "+" and ","), a control
-// byte breaks or ends the line, and a second dot makes a path DOS refuses.
-bool dos_allows(char c) {
-    constexpr std::string_view forbidden = "\"*+,/:;<=>?[\\]|.";
-    return static_cast<unsigned char>(c) >= ' ' && forbidden.find(c) == std::string_view::npos;
-}
-
-// cmd.exe ends a command at "&", 4DOS at "^"; 4DOS removes back-quotes and
-// reads "@NAME" as a file that lists the files to copy.
-bool interpreter_takes(char c) {
-    return c == '&' || c == '^' || c == '`';
-}
-
-name_fault fault_of(std::string_view name_field, char column_8, std::string_view extension_field,
-                    std::string_view name, std::string_view extension) {
+// name and extension: the fields without their filling blanks, so that a
+// blank left in either has something behind it.
+name_fault fault_of(char column_8, std::string_view name, std::string_view extension) {
     if (column_8 != ' ')
         return name_fault::length;
-    if (holds_blank(name_field) || holds_blank(extension_field))
+    if (name.find(' ') != std::string_view::npos || extension.find(' ') != std::string_view::npos)
         return name_fault::blank;
-    if (!std::all_of(name.begin(), name.end(), dos_allows) ||
-        !std::all_of(extension.begin(), extension.end(), dos_allows))
+    byte_faults faults;
+    check_bytes(name, faults);
+    check_bytes(extension, faults);
+    if (faults.not_dos_name)
         return name_fault::not_dos_name;
-    if (name.starts_with('@') || std::any_of(name.begin(), name.end(), interpreter_takes) ||
-        std::any_of(extension.begin(), extension.end(), interpreter_takes))
+    // 4DOS reads "@NAME" as a file that lists the files to copy.
+    if (faults.command_byte || name.starts_with('@'))
         return name_fault::command_byte;
     if (is_device(name))
         return name_fault::device;
@@ -131,8 +144,10 @@ file_name file_name_of(const entry_key& key) {
     std::string_view name = without_trailing_blanks(name_field);
     std::string_view extension = without_trailing_blanks(extension_field);
 
-    file_name file{};
-    file.fault = fault_of(name_field, key[8], extension_field, name, extension);
+    file_name file;
+    file.written_length = 0;
+    file.shown_length = 0;
+    file.fault = fault_of(key[8], name, extension);
     file.switches_echo = extension.empty() && (same_letters(name, "ON") || same_letters(name, "OFF"));
     append_written(file, name);
     if (!extension.empty()) {
@@ -153,13 +168,25 @@ file_name file_name_of(const entry_key& key) {
     return file;
 }
 
+// The command and its name as one piece of text.
+struct command_line {
+    std::array<char, 5 + 2 * key_size + 1> text;
+    std::size_t length;
+
+    command_line(std::string_view command, const file_name& file, char behind) : length(0) {
+        for (std::string_view piece : {command, file.command_text(), std::string_view(&behind, 1)}) {
+            std::copy(piece.begin(), piece.end(), text.begin() + static_cast<std::ptrdiff_t>(length));
+            length += piece.size();
+        }
+    }
+    std::string_view view() const { return {text.data(), length}; }
+};
+
 bool write_copy(batch& out, const entry_key& key) {
     file_name file = file_name_of(key);
     if (left_out(out, "COPY", file))
         return false;
-    put_text(out.commands, "COPY ");
-    put_text(out.commands, file.command_text());
-    put_text(out.commands, " ");
+    put_text(out.commands, command_line("COPY ", file, ' ').view());
     put_text(out.commands, out.drive);
     put_text(out.commands, "\n");
     return true;
@@ -170,9 +197,7 @@ bool write_echo(batch& out, const entry_key& key) {
     if (left_out(out, "ECHO", file))
         return false;
     // Behind a dot, ECHO shows any text, also ON and OFF.
-    put_text(out.commands, file.switches_echo ? "ECHO." : "ECHO ");
-    put_text(out.commands, file.command_text());
-    put_text(out.commands, "\n");
+    put_text(out.commands, command_line(file.switches_echo ? "ECHO." : "ECHO ", file, '\n').view());
     return true;
 }
 

@@ -25,7 +25,7 @@ constexpr unsigned device_bit = 0x80;
 constexpr unsigned console_output_bit = 0x02;
 constexpr unsigned console_input_bit = 0x01;
 
-// Looks up the attributes of path; false if DOS cannot.
+// INT 21h AX=4300h answers in CX, which dos_call does not hand back.
 bool get_attributes(const char* path, unsigned& attributes) {
     unsigned ax = 0x4300;
     unsigned cx = 0;

@@ -98,13 +98,14 @@ common_text find_common_text(const text_input& a, const text_input& b) {
         return {a.next, 0, 0};
     // Compared in bulk: most lines of two listings of one directory are alike.
     const std::size_t n = std::min(unread(a), unread(b));
-    constexpr std::size_t chunk = 256;
-    constexpr std::size_t word = 8;
+    // In ever smaller steps, each one ending inside the step before.
     std::size_t same = 0;
-    while (same + chunk <= n && std::memcmp(a.next + same, b.next + same, chunk) == 0)
-        same += chunk;
-    while (same + word <= n && std::memcmp(a.next + same, b.next + same, word) == 0)
-        same += word;
+    while (same + 256 <= n && std::memcmp(a.next + same, b.next + same, 256) == 0)
+        same += 256;
+    while (same + 32 <= n && std::memcmp(a.next + same, b.next + same, 32) == 0)
+        same += 32;
+    while (same + 8 <= n && std::memcmp(a.next + same, b.next + same, 8) == 0)
+        same += 8;
     while (same < n && a.next[same] == b.next[same])
         ++same;
     return {a.next, same, 0};

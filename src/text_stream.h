@@ -59,13 +59,18 @@ void find_lone_cr(const char* raw, std::size_t characters, std::size_t kept, lin
 // follows.  `kept` is the number of characters a reader keeps of a line.
 inline std::size_t scan_line(const char* raw, std::size_t size, bool last, std::size_t kept, line_scan& scan) {
     auto* lf = static_cast<const char*>(std::memchr(raw, '\n', size));
-    std::size_t taken = lf ? static_cast<std::size_t>(lf - raw) + 1 : size;
-    std::size_t characters = lf ? taken - 1 : taken;
-    if (characters > 0 && raw[characters - 1] == '\r' && (lf || !last)) {
-        // The CR of its CR LF; or held back, so that a CR LF is never seen
-        // in two pieces.
-        --characters;
-        taken -= lf ? 0 : 1;
+    std::size_t taken;
+    std::size_t characters;
+    if (lf) {
+        taken = static_cast<std::size_t>(lf - raw) + 1;
+        // The CR of its CR LF lies in this piece, as a CR that ends a
+        // piece is held back for the next.
+        characters = taken - 1 - (lf > raw && lf[-1] == '\r' ? 1 : 0);
+    } else {
+        // A CR at the end is held back, so that a CR LF is never seen in
+        // two pieces.
+        taken = size - (size > 0 && raw[size - 1] == '\r' && !last ? 1 : 0);
+        characters = taken;
     }
     if (scan.characters + characters > kept && !scan.lone_cr_behind)
         find_lone_cr(raw, characters, kept, scan);

@@ -29,6 +29,28 @@ sorted_listing() {   # as DIR | SORT leaves it; DOSBox has no SORT
     LC_ALL=C sort "$c/$1" >"$work/sorted" && mv "$work/sorted" "$c/$1"
 }
 
+# Runs gorbelat on OLD.LST and NEW.LST into COPYNEW.BAT and checks its exit
+# status and, for the host program, its standard error; sets summary.
+#   make_batch STATUS WHY STANDARD_ERROR
+make_batch() {
+    if $on_dos; then
+        # COMMAND.COM redirects no standard error: the messages show on the
+        # screen, and the exit status is checked here.  DOSBox's shell makes
+        # STATUS.TXT whether or not the IFs hold: it is empty if they do not,
+        # and its ECHO drops the blank in front of the redirection.
+        dos "GORBELAT OLD.LST NEW.LST D: >COPYNEW.BAT" \
+            "IF ERRORLEVEL $1 IF NOT ERRORLEVEL $(($1 + 1)) ECHO $1 >STATUS.TXT"
+        [ "$(cat STATUS.TXT)" = "$1"$'\r' ] || fail "GORBELAT.COM did not end with ERRORLEVEL $1 $2"
+        summary="run by DOSBox's shell"
+    else
+        local status=0
+        timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
+        summary=$(cat "$work/summary")
+        [ "$status" = "$1" ] || fail "exit status $status, not $1 $2: $summary"
+        [ "$summary" = "$3" ] || fail "standard error: $summary"
+    fi
+}
+
 cd "$c"
 # Listed from the start, so that it is no difference of its own.
 if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
@@ -52,21 +74,8 @@ printf 'sorts behind every other entry\r\n' >ZZZZZZZZ.ZZZ
 dos "DIR >NEW.LST"
 sorted_listing NEW.LST
 
-if $on_dos; then
-    # COMMAND.COM redirects no standard error: the messages show on the
-    # screen, and the exit status is checked here.  DOSBox's shell makes
-    # STATUS.TXT whether or not the IFs hold: it is empty if they do not.
-    dos "GORBELAT OLD.LST NEW.LST D: >COPYNEW.BAT" "IF ERRORLEVEL 2 IF NOT ERRORLEVEL 3 ECHO two >STATUS.TXT"
-    [ "$(cat STATUS.TXT)" = $'two\r' ] || fail "GORBELAT.COM did not end with ERRORLEVEL 2 for an entry left out"
-    summary="run by DOSBox's shell"
-else
-    status=0
-    timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
-    summary=$(cat "$work/summary")
-    [ "$status" = 2 ] || fail "exit status $status, not 2 for an entry left out: $summary"
-    expected_summary=$'gorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'
-    [ "$summary" = "$expected_summary" ] || fail "standard error: $summary"
-fi
+make_batch 2 "for an entry left out" \
+    $'gorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'
 grep -q $'^ECHO GONE.TXT\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
 grep -q $'^ECHO.OFF\r$' COPYNEW.BAT || fail "no ECHO.OFF for the deleted OFF in: $(cat -A COPYNEW.BAT)"
 
@@ -111,18 +120,8 @@ dos "DIR | SORT >NEW.LST"
 head -1 NEW.LST | grep -q '^Directory of C:\\\.' && grep -q '^A-B      TXT' NEW.LST ||
     fail "DIR | SORT did not leave DOSBox's own DIR in NEW.LST: $(cat -A NEW.LST)"
 
-if $on_dos; then
-    dos "GORBELAT OLD.LST NEW.LST D: >COPYNEW.BAT" "IF ERRORLEVEL 3 IF NOT ERRORLEVEL 4 ECHO three >STATUS.TXT"
-    [ "$(cat STATUS.TXT)" = $'three\r' ] || fail "GORBELAT.COM did not end with ERRORLEVEL 3 for listings out of order"
-    summary="run by DOSBox's shell"
-else
-    status=0
-    timeout 60 "$gorbelat" OLD.LST NEW.LST D: >COPYNEW.BAT 2>"$work/summary" || status=$?
-    summary=$(cat "$work/summary")
-    [ "$status" = 3 ] || fail "exit status $status, not 3 for listings out of order: $summary"
-    expected_summary=$'gorbelat: "old" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat: "new" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat:  4 added, 3 deleted, 1 changed'
-    [ "$summary" = "$expected_summary" ] || fail "standard error: $summary"
-fi
+make_batch 3 "for listings out of order" \
+    $'gorbelat: "old" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat: "new" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat:  4 added, 3 deleted, 1 changed'
 dos "CALL COPYNEW.BAT"
 
 expected="A-B.TXT A.B REPORT-2.DOC REPORT-3.DOC REPORT.DOC"

@@ -36,6 +36,19 @@ read_listing entries_of(std::string_view text) {
     return r;
 }
 
+// Two listings read in place, as the walk reads them.
+struct listing_pair {
+    listing_pair(std::string_view a_text, std::string_view b_text) {
+        text_input in;
+        open_text_memory(in, a_text);
+        open_listing(a, in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+        open_text_memory(in, b_text);
+        open_listing(b, in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    }
+    listing a;
+    listing b;
+};
+
 const std::string budget = "BUDGET   WKS      1024 12-03-90   3:15p";
 const std::string letter = "LETTER   DOC      2048 11-20-90  10:40a";
 const std::string notes = "NOTES    TXT       300 10-01-90   8:00a";
@@ -145,14 +158,7 @@ TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
     const std::string shared = dos_lines({budget, notes, letter, " header", std::string(1100, 'Q')});
     const std::string a_lines = shared + dos_lines({"ZZ"});
     const std::string b_lines = shared + dos_lines({"ZY"});
-    text_input a_text;
-    text_input b_text;
-    open_text_memory(a_text, a_lines);
-    open_text_memory(b_text, b_lines);
-    listing a;
-    listing b;
-    open_listing(a, a_text, own_entry_key("old.lst"), own_entry_key("new.lst"));
-    open_listing(b, b_text, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    auto [a, b] = listing_pair(a_lines, b_lines);
     // Each stops behind the line that finds a fault.
     skip_common_lines(a, b);
     skip_common_lines(a, b);
@@ -165,4 +171,23 @@ TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
     ASSERT_TRUE(next_entry(a, line));
     EXPECT_EQ(std::string(line.text.data(), line.length), "ZZ\n");
     EXPECT_EQ(key_text(a.last_key), "ZZ          ");
+}
+
+TEST(ListingChecks, TheEntryBeforeIsKeptHoweverShortTheLinesAround) {
+    // Lines shorter than a key between the entries of a stretch both share.
+    const std::pair<std::vector<std::string>, std::string> stretches[] = {
+        {{"D", " ", "C,"}, "D           "},
+        {{"D", "", "E", " x", "C"}, "E           "},
+        {{budget, "", "AB"}, "BUDGET   WKS"},
+        {{"Z", budget}, "Z           "},
+    };
+    for (const auto& [lines, after] : stretches) {
+        const std::string text = dos_lines(lines) + "END\r\n";
+        auto [a, b] = listing_pair(text, text);
+        skip_common_lines(a, b);
+        for (const listing* l : {&a, &b}) {
+            EXPECT_EQ(l->faults, unsigned{listing_unsorted}) << lines.back();
+            EXPECT_EQ(key_text(l->unsorted_after), after) << lines.back();
+        }
+    }
 }
