@@ -119,40 +119,46 @@ host_error host_remove(const char* path) {
 
 host_error host_look_at(const char* path, host_path_kind& kind, bool& read_only) {
     read_only = false;
-    // A root directory has no attributes to look up.
+    kind = host_path_kind::directory;
+    // A root directory has no attributes to look up, and DOS looks up no
+    // other path with a separator at its end: it is left out.
     const char* rest = path[0] != '\0' && path[1] == ':' ? path + 2 : path;
-    if (rest[0] == '\0' || ((rest[0] == '\\' || rest[0] == '/') && rest[1] == '\0')) {
-        kind = host_path_kind::directory;
+    std::size_t length = 0;
+    while (rest[length] != '\0')
+        ++length;
+    if (length == 0 || (length == 1 && (rest[0] == '\\' || rest[0] == '/')))
         return 0;
-    }
+    char bare[host_path_size];
+    std::size_t bare_length = static_cast<std::size_t>(rest - path) + length;
+    if (bare_length >= sizeof bare)
+        return dos_path_not_found;
+    for (std::size_t i = 0; i < bare_length; ++i)
+        bare[i] = path[i];
+    if (bare[bare_length - 1] == '\\' || bare[bare_length - 1] == '/')
+        --bare_length;
+    bare[bare_length] = '\0';
+
     unsigned attributes;
-    if (get_attributes(path, attributes)) {
-        kind = (attributes & directory_attribute) != 0 ? host_path_kind::directory : host_path_kind::regular;
-        read_only = (attributes & read_only_attribute) != 0;
-    }
+    bool found = get_attributes(bare, attributes);
+    if (found && (attributes & directory_attribute) != 0)
+        return 0;
+    read_only = found && (attributes & read_only_attribute) != 0;
     // A device (NUL, CON, PRN, also with an extension, in any directory)
     // opens, and IOCTL tells it from a file.
     unsigned ax = 0x3D00;
-    if (dos_call(ax, 0, 0, path)) {
-        unsigned file = ax;
-        ax = 0x4400;
-        unsigned information = 0;
-        bool device = dos_call(ax, file, 0, information) && (information & device_bit) != 0;
-        host_close(static_cast<host_file>(file));
-        if (device) {
-            kind = host_path_kind::device;
-            read_only = false;
-        } else {
-            kind = host_path_kind::regular;
-        }
-        return 0;
-    }
-    if (static_cast<int>(ax) == dos_file_not_found || static_cast<int>(ax) == dos_path_not_found) {
+    if (!dos_call(ax, 0, 0, bare)) {
         kind = host_path_kind::missing;
-        return 0;
+        bool missing = static_cast<int>(ax) == dos_file_not_found || static_cast<int>(ax) == dos_path_not_found;
+        return missing ? 0 : static_cast<host_error>(ax);
     }
-    // A directory does not open; a file that does not either is not for lsort.
-    return kind == host_path_kind::directory && get_attributes(path, attributes) ? 0 : static_cast<host_error>(ax);
+    unsigned file = ax;
+    ax = 0x4400;
+    unsigned information = 0;
+    bool device = dos_call(ax, file, 0, information) && (information & device_bit) != 0;
+    host_close(static_cast<host_file>(file));
+    kind = device ? host_path_kind::device : host_path_kind::regular;
+    read_only = read_only && !device;
+    return 0;
 }
 
 host_error host_keep_permissions(const char*, host_file) {

@@ -108,7 +108,8 @@ case_tail " T01.TXT R\\X.SRT R\\Y.SRT" "T01.TXT $host/X.SRT $host/Y.SRT"
 case_tail "" ""
 console_case=C$(printf '%03d' "$count")
 
-# The floppy case, with TEMP on C:.  The old outfile takes half the disk,
+# The floppy case, with TEMP on C: (written with a separator at its end,
+# which DOS looks up without).  The old outfile takes half the disk,
 # the new one more than is left: the runs on C: fit, the output does not.
 shuffled BIG.OLD 6000 >FLOPPY.RAW
 head -c 180000 BIG.OLD >OLDOUT.LST
@@ -139,7 +140,7 @@ printf '%s\r\n' \
     'RUNCASES LSORT.COM CASES.TXT >R\RUNCASES.LOG' \
     'LSORT <BIG.RAW >R\FILTER.SRT' \
     'COPY OLDOUT.LST A:\OUT.LST >NUL' \
-    'SET TEMP=C:\TMP' \
+    'SET TEMP=C:\TMP\' \
     'RUNCASES LSORT.COM FLOPPY.TXT >R\RUNFLOP.LOG' \
     'SET TEMP=C:\NODIR' \
     'RUNCASES LSORT.COM NOTEMP.TXT >R\RUNNOTMP.LOG' \
