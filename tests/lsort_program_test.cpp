@@ -59,6 +59,7 @@ struct launch {
     std::string input = "/dev/null";
     std::string output = "/dev/null";
     std::string tmpdir;
+    rlim_t open_files = 0;   // the most files open at once, if not 0
 };
 
 pid_t start(const launch& how, const fs::path& error_path) {
@@ -66,6 +67,10 @@ pid_t start(const launch& how, const fs::path& error_path) {
     if (pid == 0) {
         rlimit size{64 << 20, 64 << 20};
         setrlimit(RLIMIT_FSIZE, &size);
+        if (how.open_files != 0) {
+            rlimit files{how.open_files, how.open_files};
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
         alarm(60);
         int in = open(how.input.c_str(), O_RDONLY);
         int out = open(how.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -75,6 +80,9 @@ pid_t start(const launch& how, const fs::path& error_path) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        for (int fd : {in, out, err})
+            if (fd > 2)
+                close(fd);
         if (how.tmpdir.empty())
             unsetenv("TMPDIR");
         else
@@ -152,10 +160,10 @@ protected:
 
 // Listing lines in random order, enough of them that the sort keeps runs in
 // temporary files.
-std::string big_listing() {
+std::string big_listing(std::size_t size = 9 * 1024 * 1024) {
     std::mt19937 random(1994);
     std::string text;
-    while (text.size() < 9 * 1024 * 1024) {
+    while (text.size() < size) {
         std::string name(8, ' ');
         for (char& c : name)
             c = static_cast<char>('A' + random() % 26);
@@ -204,6 +212,29 @@ TEST_F(LsortProgram, SortsAsSortDoesIntoAFileInPlaceAndAsAFilter) {
         EXPECT_TRUE(read_file(in) == expected) << "in place";
         EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
     }
+}
+
+TEST_F(LsortProgram, MergesFewerRunsAtOnceWhereNoMoreFilesMayBeOpen) {
+    // Five runs or more; with standard input, output and error, infile and
+    // the new outfile open, room for three runs at once, then two.
+    std::string text = big_listing(20 * 1024 * 1024);
+    fs::path in = dir / "in.lst";
+    fs::path out = dir / "out.lst";
+    write_file(in, text);
+    launch how{{in.string(), out.string()}, "/dev/null", "/dev/null", tmp.string()};
+    how.open_files = 8;
+    run_result result = run(how);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_TRUE(read_file(out) == sorted_by_sort(text));
+    EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
+
+    // Room for one run at a time: no merge can be made.
+    how.open_files = 6;
+    result = run(how);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, with_crlf("lsort: Unable to read a temporary file in \"" + tmp.string() +
+                                      "/\": Too many open files\n"));
+    EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
 }
 
 TEST_F(LsortProgram, KeepsTheOldFilesPermissionsAndFollowsALink) {
