@@ -50,6 +50,8 @@ std::string plain_order(const std::string& text) {
 }
 
 constexpr int injected = 1234;   // the error every injected failure gives
+constexpr int too_much = 4321;   // a sort that writes without end stops here
+constexpr std::size_t most_bytes = 16 << 20;
 constexpr int no_more_open = 99; // the store's "too many open files"
 
 // Bytes handed out a few at a time, failing once `fail_after` have gone.
@@ -79,6 +81,8 @@ struct string_sink {
         auto& s = *static_cast<string_sink*>(state);
         if (s.bytes.size() + size > s.fail_after)
             return injected;
+        if (s.bytes.size() + size > most_bytes)
+            return too_much;
         s.bytes.append(data, size);
         return 0;
     }
@@ -115,6 +119,8 @@ struct memory_runs {
         auto& r = *static_cast<run*>(state);
         if (r.store->written + size > r.store->fail_write_after)
             return injected;
+        if (r.bytes.size() + size > most_bytes)
+            return too_much;
         r.store->written += size;
         r.bytes.append(data, size);
         return 0;

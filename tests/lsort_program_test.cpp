@@ -1,8 +1,8 @@
 // The lsort program as a user runs it: against `LC_ALL=C sort` on the lines
 // as lsort reads them, into another file, in place and as a filter; its
 // messages and status; what it leaves on disk after a failure and after a
-// signal.  Each run is bounded in time (alarm) and in file size
-// (RLIMIT_FSIZE).
+// signal.  The test and each run are bounded in file size (RLIMIT_FSIZE),
+// each run in time too (alarm).
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr rlim_t most_file_bytes = 64 << 20;
+
+// Set before any test runs, and inherited by every run.
+[[maybe_unused]] const bool test_bounded = [] {
+    rlimit size{most_file_bytes, most_file_bytes};
+    return setrlimit(RLIMIT_FSIZE, &size) == 0;
+}();
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,8 +73,6 @@ struct launch {
 pid_t start(const launch& how, const fs::path& error_path) {
     pid_t pid = fork();
     if (pid == 0) {
-        rlimit size{64 << 20, 64 << 20};
-        setrlimit(RLIMIT_FSIZE, &size);
         if (how.open_files != 0) {
             rlimit files{how.open_files, how.open_files};
             setrlimit(RLIMIT_NOFILE, &files);
