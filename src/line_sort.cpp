@@ -141,25 +141,51 @@ sort_outcome open_inputs(sorter& s, merge_input** inputs, unsigned count, unsign
     return {sort_stage::done, 0};
 }
 
+line_text current_line(const merge_input* input) {
+    return {input->line, input->length};
+}
+
+// Puts the input at inputs[0] in its place among the count behind it, which
+// are in order of their current lines: a binary search, so that a merge of
+// k runs compares about log2(k) times for each line.
+void reorder_first(merge_input** inputs, unsigned count) {
+    merge_input* moved = inputs[0];
+    unsigned low = 1;
+    unsigned high = count + 1;
+    while (low < high) {
+        unsigned middle = (low + high) / 2;
+        if (comes_before(current_line(inputs[middle]), current_line(moved)))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    std::memmove(inputs, inputs + 1, (low - 1) * sizeof *inputs);
+    inputs[low - 1] = moved;
+}
+
 // Merges the opened runs on top of the kept ones into out, and removes them.
+// The inputs with a line left are kept in order of it, the least first.
 sort_outcome merge_inputs(sorter& s, merge_input** inputs, unsigned opened, text_output& out) {
     unsigned active = 0;
     for (unsigned i = 0; i < opened; ++i) {
-        if (next_line(*inputs[i]))
-            inputs[active++] = inputs[i];
-        else if (inputs[i]->text.error != 0)
-            return failed(sort_stage::reading_run, inputs[i]->text.error);
+        merge_input* input = inputs[i];
+        if (next_line(*input)) {
+            unsigned at = active++;
+            for (; at > 0 && comes_before(current_line(input), current_line(inputs[at - 1])); --at)
+                inputs[at] = inputs[at - 1];
+            inputs[at] = input;
+        } else if (input->text.error != 0) {
+            return failed(sort_stage::reading_run, input->text.error);
+        }
     }
     while (active > 0) {
-        merge_input** first = inputs;
-        for (unsigned i = 1; i < active; ++i)
-            if (comes_before({inputs[i]->line, inputs[i]->length}, {(*first)->line, (*first)->length}))
-                first = inputs + i;
-        put_line(out, {(*first)->line, (*first)->length});
-        if (!next_line(**first)) {
-            if ((*first)->text.error != 0)
-                return failed(sort_stage::reading_run, (*first)->text.error);
-            *first = inputs[--active];
+        put_line(out, current_line(inputs[0]));
+        if (next_line(*inputs[0])) {
+            reorder_first(inputs, active - 1);
+        } else if (inputs[0]->text.error != 0) {
+            return failed(sort_stage::reading_run, inputs[0]->text.error);
+        } else {
+            std::memmove(inputs, inputs + 1, --active * sizeof *inputs);
         }
     }
     flush_text(out);
