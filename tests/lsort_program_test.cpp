@@ -73,10 +73,6 @@ struct launch {
 pid_t start(const launch& how, const fs::path& error_path) {
     pid_t pid = fork();
     if (pid == 0) {
-        if (how.open_files != 0) {
-            rlimit files{how.open_files, how.open_files};
-            setrlimit(RLIMIT_NOFILE, &files);
-        }
         alarm(60);
         int in = open(how.input.c_str(), O_RDONLY);
         int out = open(how.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -86,9 +82,14 @@ pid_t start(const launch& how, const fs::path& error_path) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (int fd : {in, out, err})
-            if (fd > 2)
-                close(fd);
+        // Nothing else open, whatever the test was handed, so that
+        // open_files counts the program's own.
+        for (int fd = 3; fd < 1024; ++fd)
+            close(fd);
+        if (how.open_files != 0) {
+            rlimit files{how.open_files, how.open_files};
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
         if (how.tmpdir.empty())
             unsetenv("TMPDIR");
         else
