@@ -61,20 +61,17 @@ inline constexpr host_error host_permission_denied = EACCES;
 // How paths are made: the separator put between a directory and a name,
 // every character that ends a directory's part of a path, the variable
 // naming the directory for temporary files.  DOS's rename will not replace
-// a file, and its directory may be full: a file it cannot make there is
-// reported as access denied.
+// a file.
 #if defined(GORBELAT_HOST_DOS)
 inline constexpr char host_path_separator = '\\';
 inline constexpr std::string_view host_directory_ends = "\\/:";
 inline constexpr std::string_view host_temporary_variable = "TEMP";
 inline constexpr bool host_rename_replaces = false;
-inline constexpr bool host_denies_for_full_directory = true;
 #else
 inline constexpr char host_path_separator = '/';
 inline constexpr std::string_view host_directory_ends = "/";
 inline constexpr std::string_view host_temporary_variable = "TMPDIR";
 inline constexpr bool host_rename_replaces = true;
-inline constexpr bool host_denies_for_full_directory = false;
 #endif
 
 // Opens the file at path for reading.  A directory fails as a file that does
@@ -132,6 +129,11 @@ std::size_t host_temporary_directory(char* into, std::size_t size);
 // caller cleans up.  cleanup must use nothing but host_close, host_rename
 // and host_remove.
 void host_on_interruption(void (*cleanup)(void* state), void* state);
+
+// Whether error, from making a file in a directory that is there, may mean
+// that the directory has no room for another: a full root directory on DOS
+// refuses a new file as access denied (DOSBox: as not found).
+bool host_may_mean_full_directory(host_error error);
 
 // Words for an error: "No such file or directory", "Permission denied",
 // "Too many open files" and "No space left on device", the same on every

@@ -229,6 +229,10 @@ void host_on_interruption(void (*cleanup)(void* state), void* state) {
     dos_call(ax, 0, 0, dos_critical_error_handler);
 }
 
+bool host_may_mean_full_directory(host_error error) {
+    return error == dos_access_denied || error == dos_file_not_found || error == dos_path_not_found;
+}
+
 std::string_view host_error_text(host_error error) {
     return dos_error_text(error);
 }

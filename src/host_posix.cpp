@@ -142,6 +142,10 @@ std::size_t host_temporary_directory(char* into, std::size_t size) {
     return length;
 }
 
+bool host_may_mean_full_directory(host_error) {
+    return false;   // a full file system is ENOSPC, as it says
+}
+
 namespace {
 
 void (*interruption_cleanup)(void*);

@@ -250,12 +250,20 @@ void put(text_output& messages, const char* text) {
     put_text(messages, text_of(text));
 }
 
+// Whether a file that could not be made in directory, with error, may have
+// found it full.
+bool may_be_full(const path& directory, host_error error) {
+    host_path_kind kind;
+    bool read_only;
+    return host_may_mean_full_directory(error) && host_look_at(directory.data(), kind, read_only) == 0 &&
+           kind == host_path_kind::directory;
+}
+
 // A message: "lsort: ", what, the name quoted (a blank between), how, and
-// the error's words where there is one.  A file that could not be written
-// where access is denied on a host that reports a full directory so may
-// be in a full one.
+// the error's words where there is one, and a word on a directory that may
+// be full, where a file was being made in made_in.
 void report(text_output& messages, const char* what, const char* name, const char* how, host_error error,
-            bool writing = false) {
+            const path* made_in = nullptr) {
     put(messages, "lsort: ");
     put(messages, what);
     if (name) {
@@ -267,7 +275,7 @@ void report(text_output& messages, const char* what, const char* name, const cha
     if (error != 0) {
         put(messages, ": ");
         put_text(messages, host_error_text(error));
-        if (writing && host_denies_for_full_directory && error == host_permission_denied)
+        if (made_in && may_be_full(*made_in, error))
             put(messages, " (or the directory is full)");
     }
     put(messages, "\n");
@@ -334,13 +342,16 @@ int main(int argc, char* argv[]) {
             report(messages, "", outfile, ": path too long", 0);
             return 1;
         }
-        if (error == 0 && kind != host_path_kind::device) {
-            error = create_new_outfile(t, output_directory);
-            output_file = t.new_outfile_file;
-        }
         if (error != 0) {
-            report(messages, "Unable to write", outfile, "", error, true);
+            report(messages, "Unable to write", outfile, "", error);
             return 1;
+        }
+        if (kind != host_path_kind::device) {
+            if (host_error made = create_new_outfile(t, output_directory)) {
+                report(messages, "Unable to write", outfile, "", made, &output_directory);
+                return 1;
+            }
+            output_file = t.new_outfile_file;
         }
     }
 
@@ -365,7 +376,7 @@ int main(int argc, char* argv[]) {
         report(messages, filter ? "standard input" : "", infile, " has a line longer than 1024 characters", 0);
         break;
     case sort_stage::writing_run:
-        report(messages, "Unable to write a temporary file in", run_directory, "", outcome.error, true);
+        report(messages, "Unable to write a temporary file in", run_directory, "", outcome.error, &t.run_directory);
         break;
     case sort_stage::reading_run:
         report(messages, "Unable to read a temporary file in", run_directory, "", outcome.error);
@@ -395,7 +406,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (host_error replaced = replace_outfile(t, output_directory, kind == host_path_kind::regular)) {
-        report(messages, "Unable to write", outfile, "", replaced, true);
+        report(messages, "Unable to write", outfile, "", replaced, &output_directory);
         remove_temporaries(&t);
         return 1;
     }

@@ -6,7 +6,8 @@
 # usage and open failures.  Sorted files, standard output, standard error
 # and exit codes must agree byte for byte.  Then, with TEMP on C:, a sort
 # whose output fills a floppy disk: the old outfile there stays whole, and
-# no temporary file is left on either drive; and TEMP naming no directory.  All DOS runs are in one DOSBox
+# no temporary file is left on either drive; a floppy disk whose root
+# directory is full; and TEMP naming no directory.  All DOS runs are in one DOSBox
 # session, from one batch file, by RUNCASES.COM.
 #   lsort_corpus_test.sh LSORT DOS_BUILD_DIR MAKE_LISTINGS DOSBOX_RUN SOURCE_DIR
 set -euo pipefail
@@ -115,6 +116,13 @@ shuffled BIG.OLD 6000 >FLOPPY.RAW
 head -c 180000 BIG.OLD >OLDOUT.LST
 floppy_cases=$c/FLOPPY.TXT
 printf 'R\\FLOPPY.OUT R\\FLOPPY.ERR R\\FLOPPY.RC FLOPPY.RAW A:\\OUT.LST\r\n' >"$floppy_cases"
+# A floppy disk whose root directory is full: its 112 entries, in the
+# sectors behind the boot sector and two FATs of 2 sectors, hold empty files.
+full_root=$work/full-root.img
+mkfs.fat -C "$full_root" 360 >/dev/null
+for i in $(seq 0 111); do printf 'F%07dTXT ' "$i"; head -c 20 /dev/zero; done |
+    dd of="$full_root" bs=512 seek=5 conv=notrunc status=none
+printf 'R\\ROOT.OUT R\\ROOT.ERR R\\ROOT.RC T01.TXT B:\\OUT.LST\r\n' >ROOT.TXT
 # And TEMP naming no directory.
 printf 'R\\NOTEMP.OUT R\\NOTEMP.ERR R\\NOTEMP.RC T01.TXT R\\NOTEMP.SRT\r\n' >NOTEMP.TXT
 
@@ -142,6 +150,7 @@ printf '%s\r\n' \
     'COPY OLDOUT.LST A:\OUT.LST >NUL' \
     'SET TEMP=C:\TMP\' \
     'RUNCASES LSORT.COM FLOPPY.TXT >R\RUNFLOP.LOG' \
+    'RUNCASES LSORT.COM ROOT.TXT >R\RUNROOT.LOG' \
     'SET TEMP=C:\NODIR' \
     'RUNCASES LSORT.COM NOTEMP.TXT >R\RUNNOTMP.LOG' \
     'SET TEMP=' \
@@ -153,10 +162,11 @@ started=$(date +%s)
 DOSBOX_RUN_TIMEOUT=240 "$dosbox_run" "$c" -- \
     "config -set cpu cycles=max" \
     "imgmount a $floppy -t floppy" \
+    "imgmount b $full_root -t floppy" \
     "CALL RUN.BAT" ||
     fail "DOSBox did not run the cases"
 seconds=$(($(date +%s) - started))
-for log in R/RUNCASES.LOG R/RUNFLOP.LOG R/RUNNOTMP.LOG; do
+for log in R/RUNCASES.LOG R/RUNFLOP.LOG R/RUNROOT.LOG R/RUNNOTMP.LOG; do
     [ -f "$log" ] || fail "$log missing: RUN.BAT did not get that far"
     [ ! -s "$log" ] || fail "RUNCASES: $(cat "$log")"
 done
@@ -192,6 +202,11 @@ compare "the filter" R/FILTER.SRT "$host/$big_case.SRT"
     fail "the full floppy: $(cat -A R/FLOPPY.ERR)"
 cmp -s R/FLOPPY.OLD OLDOUT.LST || fail "the full floppy: the old outfile was not left whole"
 ! grep -q 'LSORT\$' R/FLOPPY.DIR || fail "the full floppy: a temporary file left on A: $(cat R/FLOPPY.DIR)"
+# DOS refuses a file in a full root directory as access denied, DOSBox as
+# not found: either way the message says that it may be full.
+[ "$(cat R/ROOT.RC)" = 1 ] &&
+    [ "$(cat R/ROOT.ERR)" = $'lsort: Unable to write "B:\\OUT.LST": No such file or directory (or the directory is full)\r' ] ||
+    fail "a full root directory: exit code $(cat R/ROOT.RC), $(cat -A R/ROOT.ERR)"
 [ "$(cat R/NOTEMP.RC)" = 1 ] && [ ! -e R/NOTEMP.SRT ] &&
     [ "$(cat R/NOTEMP.ERR)" = $'lsort: TEMP "C:\\NODIR" names no directory\r' ] ||
     fail "TEMP naming no directory: exit code $(cat R/NOTEMP.RC), $(cat -A R/NOTEMP.ERR)"
