@@ -24,7 +24,7 @@ bool is_odd(std::size_t characters, bool lone_cr_behind) {
 }
 
 bool sorts_behind_last(const listing& l, const entry_key& key) {
-    return !l.any_entry || compare_keys(key, l.last_key) > 0;
+    return compare_keys(key, l.last_key) > 0;
 }
 
 void take_entry(listing& l, const entry_key& key, bool in_order) {
@@ -34,7 +34,6 @@ void take_entry(listing& l, const entry_key& key, bool in_order) {
         l.unsorted_after = l.last_key;
     }
     l.last_key = key;
-    l.any_entry = true;
 }
 
 } // namespace
@@ -68,7 +67,9 @@ entry_key key_of(std::string_view characters) {
 
 void open_listing(listing& l, const text_input& text, const entry_key& olist_entry,
                   const entry_key& nlist_entry) {
-    l = {text, olist_entry, nlist_entry, {}, false, 0, {}, {}};
+    // Zero bytes sort in front of every entry, each of which begins with a
+    // byte above the blank: the first entry is in order behind them.
+    l = {text, olist_entry, nlist_entry, {}, 0, {}, {}};
 }
 
 bool next_entry(listing& l, entry_line& line) {
@@ -98,7 +99,6 @@ void skip_common_lines(listing& a, listing& b) {
     // walk to note in its place.
     const unsigned known = a.faults & b.faults;
     entry_key last_key = a.last_key;
-    bool any_entry = a.any_entry;
     unsigned found = 0;
     common_text common = find_common_text(a.text, b.text);
     common_line line;
@@ -108,7 +108,7 @@ void skip_common_lines(listing& a, listing& b) {
         entry_key key = key_of(line.characters);
         if (!is_entry(a, line.characters, key))
             continue;
-        if (any_entry && compare_keys(key, last_key) <= 0) {
+        if (compare_keys(key, last_key) <= 0) {
             found |= listing_unsorted;
             for (listing* l : {&a, &b}) {
                 l->last_key = last_key;
@@ -116,12 +116,10 @@ void skip_common_lines(listing& a, listing& b) {
             }
         }
         last_key = key;
-        any_entry = true;
     }
     pass_over_common_lines(a.text, b.text, common);
     for (listing* l : {&a, &b}) {
         l->faults |= found & listing_odd_lines;
         l->last_key = last_key;
-        l->any_entry = any_entry;
     }
 }

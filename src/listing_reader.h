@@ -93,8 +93,7 @@ struct listing {
     text_input text;
     entry_key olist_entry;
     entry_key nlist_entry;
-    entry_key last_key;            // of the last entry read, once one is
-    bool any_entry;
+    entry_key last_key;            // of the last entry read; zero bytes before the first
     unsigned faults;               // listing_fault bits found so far
     entry_key unsorted_entry;      // the first entry out of order,
     entry_key unsorted_after;      // and the entry in front of it
