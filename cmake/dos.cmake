@@ -1,5 +1,6 @@
-# The DOS build: GORBELAT.COM from the program's own sources with the DOS
-# host layer, and RUNCASES.COM, which the dos_corpus test runs in DOSBox.
+# The DOS build: GORBELAT.COM and LSORT.COM from the programs' own sources
+# with the DOS host layer, and RUNCASES.COM, which the DOS corpus tests run
+# in DOSBox.
 # Its tests run from the host build.
 
 # g++ makes 16-bit code against the 32-bit headers that come with
