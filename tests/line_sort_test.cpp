@@ -221,17 +221,22 @@ std::string random_text(std::mt19937& random) {
         lines.push_back(line);
     }
     std::string text;
+    std::size_t joined = 0;   // characters since the last LF
     for (const std::string& line : lines) {
-        // A long line stands alone, so that no lone CR joins it to another.
-        bool alone = line.size() > 900;
-        if (alone && !text.empty() && text.back() != '\n')
+        // Lines that lone CRs join stay within the longest, with a CR that
+        // a cut behind them would keep.  The longest end in LF alone, so
+        // that no cut leaves a CR behind them.
+        if (joined + line.size() + 1 > longest_sorted_line) {
             text += '\n';
-        auto end = alone ? 2 : random() % 8;
+            joined = 0;
+        }
+        auto end = line.size() == longest_sorted_line ? 0 : random() % 8;
         text += line + (end == 0 ? "\n" : end == 1 ? "\r" : "\r\n");
+        joined = end == 1 ? joined + line.size() + 1 : 0;
     }
     if (random() % 4 == 0 && !text.empty())
         text.insert(random() % text.size(), "\x1a");
-    if (random() % 4 == 0 && !lines.empty() && lines.back().size() <= 900)
+    if (random() % 4 == 0 && !text.empty())
         text.pop_back();   // the last line without its line end, or its LF alone
     return text;
 }
