@@ -42,13 +42,15 @@ add_dos_program(run_cases RUNCASES tests/dos/run_cases.cpp src/text_stream.cpp s
 add_dos_program(gorbelat_dos GORBELAT src/driver.cpp ${GORBELAT_PROGRAM_SOURCES})
 
 add_dos_program(lsort_dos LSORT src/lsort.cpp src/line_sort.cpp src/text_stream.cpp src/host_streams.cpp)
-# LSORT.COM must stay under 12 KiB.  Every 32-bit access to the stack frame
-# costs a prefix, and one past 127 bytes a 4-byte offset: no frame pointer,
-# no padding of the stack, and a sort whose steps are not folded into one
-# large frame keep them short.  Nothing in a DOS program needs the stack
-# aligned beyond 4 bytes.
-target_compile_options(lsort_dos PRIVATE
-    -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-inline-functions-called-once)
+# GORBELAT.COM and LSORT.COM must stay under 12 KiB.  Every 32-bit access
+# to the stack frame costs a prefix, and one past 127 bytes a 4-byte
+# offset: no frame pointer, no padding of the stack, and functions whose
+# steps are not folded into one large frame keep them short.  Nothing in a
+# DOS program needs the stack aligned beyond 4 bytes.
+foreach(program gorbelat_dos lsort_dos)
+    target_compile_options(${program} PRIVATE
+        -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-inline-functions-called-once)
+endforeach()
 
 # TICKS.COM, which the benchmark's DOSBox timings run (bench/dos-ticks).
 add_dos_program(ticks TICKS bench/ticks.cpp src/text_stream.cpp src/host_streams.cpp)
