@@ -42,6 +42,8 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
     bool have_old = next_entry(olist, old_line);
     bool have_new = next_entry(nlist, new_line);
     while ((have_old || have_new) && !read_failed(olist) && !read_failed(nlist)) {
+        // The faults found by the reads, before the command of the entries
+        // read.
         note_faults();
         // A listing at its end sorts behind every entry of the other.
         int order = !have_new ? -1 : !have_old ? 1 : compare_keys(old_line.key, new_line.key);
@@ -56,6 +58,8 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
                 ++counts.changed;
                 counts.left_out += !write_copy(out, new_line.key);
             }
+            // The skip stops behind a line that finds a fault, which is
+            // noted here, in that line's place: before the reads that go on.
             skip_common_lines(olist, nlist);
             note_faults();
         }
@@ -64,6 +68,7 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
         if (order >= 0)
             have_new = next_entry(nlist, new_line);
     }
+    // And those found by the reads that ended the walk.
     note_faults();
     return counts;
 }

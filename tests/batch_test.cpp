@@ -68,6 +68,8 @@ TEST(BatchCommands, NameTheFileOfAnEntry) {
         // Percent signs are doubled, or the batch file would expand them.
         {"50%OFF   TXT", "COPY 50%%OFF.TXT A:", "ECHO 50%%OFF.TXT"},
         {"%1%      %% ", "COPY %%1%%.%%%%  A:", "ECHO %%1%%.%%%% "},
+        {"%%%%%%%% %%%", "COPY " + std::string(16, '%') + "." + std::string(6, '%') + " A:",
+         "ECHO " + std::string(16, '%') + "." + std::string(6, '%')},
         {"COM0     TXT", "COPY COM0.TXT A:", "ECHO COM0.TXT"},
         {"CONS        ", "COPY CONS A:", "ECHO CONS"},
         {"A@B      TXT", "COPY A@B.TXT A:", "ECHO A@B.TXT"},

@@ -126,6 +126,12 @@ TEST(Walk, WritesACommandForEveryDifference) {
          "gorbelat: \"old\" directory file is not sorted: \"LETTER.DOC\" after \"NOTES.TXT\"\r\n"
          "gorbelat: \"new\" directory file is not sorted: \"LETTER.DOC\" after \"NOTES.TXT\"\r\n"
          "COPY BUDGET.WKS A:\r\nECHO REPORT.DOC\r\n", {1, 1, 0}},
+        {"a line no DIR writes at the very end", dos_lines({budget_old}),
+         dos_lines({budget_old, " " + std::string(1100, 'L')}),
+         "gorbelat: \"new\" directory file has lines that no DIR writes\r\n", {0, 0, 0}},
+        {"entries told apart by their extension", dos_lines({"NAME     ABC", "NAME     BAA"}),
+         dos_lines({"NAME     ABC", "NAME     BAB", "NAME     CAA"}),
+         "ECHO NAME.BAA\r\nCOPY NAME.BAB A:\r\nCOPY NAME.CAA A:\r\n", {2, 1, 0}},
         {"lines that no DIR writes", budget_old + "\r" + letter + "\r" + notes + "\r", dos_lines({budget_old}),
          "gorbelat: \"old\" directory file has lines that no DIR writes\r\nCOPY BUDGET.WKS A:\r\n", {0, 0, 1}},
     };

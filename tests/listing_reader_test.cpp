@@ -133,6 +133,7 @@ TEST(ListingChecks, AnEntryOutOfOrderIsKeptWithTheOneBeforeIt) {
         {"the same key twice", {budget, budget}, listing_unsorted, "BUDGET   WKS", "BUDGET   WKS"},
         {"DOSBox's name order", {"REPORT-2 DOC", "REPORT   DOC"}, listing_unsorted, "REPORT   DOC",
          "REPORT-2 DOC"},
+        {"ordered by the extension where the names are alike", {"NAME     ABC", "NAME     BAA"}, 0, "", ""},
         {"bytes above 127 sort last", {"\x84" "BER     TXT", "ZETA     TXT"}, listing_unsorted, "ZETA     TXT",
          "\x84" "BER     TXT"},
         {"a line longer than DIR writes", {budget, std::string(1025, 'L')}, listing_odd_lines, "", ""},
@@ -180,6 +181,7 @@ TEST(ListingChecks, TheEntryBeforeIsKeptHoweverShortTheLinesAround) {
         {{"D", "", "E", " x", "C"}, "E           "},
         {{budget, "", "AB"}, "BUDGET   WKS"},
         {{"Z", budget}, "Z           "},
+        {{budget, budget}, "BUDGET   WKS"},
     };
     for (const auto& [lines, after] : stretches) {
         const std::string text = dos_lines(lines) + "END\r\n";
@@ -189,5 +191,16 @@ TEST(ListingChecks, TheEntryBeforeIsKeptHoweverShortTheLinesAround) {
             EXPECT_EQ(l->faults, unsigned{listing_unsorted}) << lines.back();
             EXPECT_EQ(key_text(l->unsorted_after), after) << lines.back();
         }
+    }
+}
+
+TEST(ListingChecks, ALoneCrBehindTheKeptCharactersOfASharedLine) {
+    for (std::size_t at : {79, 80, 200}) {
+        std::string odd_line = letter + std::string(at - letter.size(), ' ') + "\rX";
+        const std::string text = dos_lines({budget, odd_line, "ZZ"});
+        auto [a, b] = listing_pair(text, text);
+        skip_common_lines(a, b);
+        EXPECT_EQ(a.faults, unsigned{listing_odd_lines}) << at;
+        EXPECT_EQ(b.faults, unsigned{listing_odd_lines}) << at;
     }
 }

@@ -88,6 +88,9 @@ TEST(TextReading, FollowsTextModeConventions) {
         {"empty lines", "\r\n\r\n", {{"\n", 0, false}, {"\n", 0, false}}},
         {"an empty text", "", {}},
         {"only Ctrl-Z", "\x1a", {}},
+        // Behind a line of one byte, the block holds the next but for its LF.
+        {"a CR LF just past the block", "\n" + std::string(78, 'X') + "\r\nNEXT",
+         {{"\n", 0, false}, {std::string(78, 'X') + "\n", 78, false}, {"NEXT", 4, false}}},
         {"a NUL byte is an ordinary character", std::string("A\0B\r\n", 5), {{std::string("A\0B\n", 4), 3, false}}},
         // A long line is one line: its first 79 characters, the rest passed over.
         {"78 characters and CR LF fill the line exactly", std::string(78, 'X') + "\r\n",
