@@ -61,11 +61,6 @@ host_error create_file(const char* path, host_file& file) {
     return 0;
 }
 
-host_error close_file(host_file file) {
-    unsigned ax = 0x3E00;
-    return dos_call(ax, static_cast<unsigned>(file), 0, nullptr) ? 0 : static_cast<host_error>(ax);
-}
-
 host_error duplicate(host_file file, host_file& copy) {
     unsigned ax = 0x4500;
     if (!dos_call(ax, static_cast<unsigned>(file), 0, nullptr))
@@ -90,7 +85,7 @@ void redirect(host_file onto, const char* path) {
     if (error == 0)
         error = duplicate_onto(file, onto);
     if (error == 0)
-        error = close_file(file);
+        error = host_close(file);
     if (error != 0)
         give_up("cannot write", path, error);
 }
@@ -175,7 +170,7 @@ void write_code(const char* path, int code) {
         error = out.error;
     }
     if (error == 0)
-        error = close_file(file);
+        error = host_close(file);
     if (error != 0)
         give_up("cannot write", path, error);
 }
@@ -242,7 +237,7 @@ int main(int argc, char* argv[]) {
         give_up("cannot read", argv[2], error);
     if (size == sizeof cases)
         give_up("too many cases in", argv[2], 0);
-    close_file(file);
+    host_close(file);
 
     if (duplicate(host_standard_output, output_kept) != 0 ||
         duplicate(host_standard_error, error_kept) != 0)
