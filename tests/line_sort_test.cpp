@@ -248,8 +248,9 @@ struct sort_shape {
 
 TEST(LineSort, RandomTextsComeOutInPlainOrder) {
     // Tiny runs and the narrowest merge, many levels of merging; wider
-    // merges; runs that hold a whole text.
-    const sort_shape shapes[] = {{256, 2}, {256, 3}, {1000, 10}, {256, 10}, {12000, 2}};
+    // merges; runs that hold a whole text; and runs that end only where
+    // work is full, as lsort's do.
+    const sort_shape shapes[] = {{256, 2}, {256, 3}, {1000, 10}, {256, 10}, {12000, 2}, {1 << 20, 2}};
     std::mt19937 random(15);
     for (int round = 0; round < 60; ++round) {
         std::string text = random_text(random);
