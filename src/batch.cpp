@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr std::size_t extension_column = 9;
+// Columns 0 to 7 hold the name, 9 to 11 the extension; column 8 is a blank.
+constexpr std::size_t name_width = 8;
+constexpr std::size_t extension_column = name_width + 1;
 
 std::string_view without_trailing_blanks(std::string_view text) {
     std::size_t end = text.find_last_not_of(' ');
@@ -139,7 +141,7 @@ bool left_out(batch& out, std::string_view command, const file_name& file) {
 
 file_name file_name_of(const entry_key& key) {
     std::string_view columns(key.data(), key.size());
-    std::string_view name_field(key.data(), 8);
+    std::string_view name_field(key.data(), name_width);
     std::string_view extension_field(key.data() + extension_column, key_size - extension_column);
     std::string_view name = without_trailing_blanks(name_field);
     std::string_view extension = without_trailing_blanks(extension_field);
@@ -147,7 +149,7 @@ file_name file_name_of(const entry_key& key) {
     file_name file;
     file.written_length = 0;
     file.shown_length = 0;
-    file.fault = fault_of(key[8], name, extension);
+    file.fault = fault_of(key[name_width], name, extension);
     file.switches_echo = extension.empty() && (same_letters(name, "ON") || same_letters(name, "OFF"));
     append_written(file, name);
     if (!extension.empty()) {

@@ -5,13 +5,13 @@
 
 namespace {
 
-// Headers, the closing count and empty lines begin with a blank or a
-// control byte; bytes of 0x80 and above are letters of the code page.
 // Most keys differ in their first byte, which is looked at first.
 bool same_key(const entry_key& a, const entry_key& b) {
     return a[0] == b[0] && std::memcmp(a.data(), b.data(), key_size) == 0;
 }
 
+// Headers, the closing count and empty lines begin with a blank or a
+// control byte; bytes of 0x80 and above are letters of the code page.
 inline bool is_entry(const listing& l, std::string_view characters, const entry_key& key) {
     if (characters.empty())
         return false;
