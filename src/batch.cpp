@@ -62,22 +62,79 @@ void check_bytes(std::string_view text, byte_faults& faults) {
     }
 }
 
-// name and extension: the fields without their filling blanks, so that a
-// blank left in either has something behind it.
-name_fault fault_of(char column_8, std::string_view name, std::string_view extension) {
-    if (column_8 != ' ')
+// A byte that DOS's upper-case table (code page 437, MS-DOS's and DOSBox's
+// default) maps to another: a lookup of a name holding it finds another
+// name, or none.
+bool upper_cases_to_other(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 0x81 && c <= 0x8d) || c == 0x91 || (c >= 0x93 && c <= 0x98) ||
+           (c >= 0xa0 && c <= 0xa4);
+}
+
+bool has_other_case(std::string_view text, bool letters_shown_lower) {
+    return std::any_of(text.begin(), text.end(), [&](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return upper_cases_to_other(byte) && !(letters_shown_lower && byte < 0x80);
+    });
+}
+
+// What an entry's columns say of its file: the name and the extension, and
+// the extension as a command writes it.
+struct name_parts {
+    std::string_view name;
+    std::string_view extension;
+    std::string_view written_extension;
+    bool dotted;   // in 4DOS's layout, which shows the letters a to z in lower case
+    char column_8;
+};
+
+// 4DOS writes "name.ext" from column 0: 1 to 8 characters, a dot, 1 to 3
+// characters and blanks.  DIR's own layout never has a dot behind column 0
+// of its name field, and a name without a dot reads alike in both.
+bool split_dotted(std::string_view columns, name_parts& parts) {
+    std::size_t dot = columns.find('.');
+    std::size_t end = std::min(columns.find(' '), columns.size());
+    if (dot == 0 || dot > name_width || end < dot + 2 || end > dot + 4 ||
+        columns.find_first_not_of(' ', end) != std::string_view::npos)
+        return false;
+    parts.name = {columns.data(), dot};
+    parts.extension = {columns.data() + dot + 1, end - dot - 1};
+    parts.written_extension = parts.extension;
+    parts.dotted = true;
+    parts.column_8 = ' ';
+    return true;
+}
+
+name_parts parts_of(const entry_key& key) {
+    std::string_view columns(key.data(), key.size());
+    name_parts parts;
+    if (split_dotted(columns, parts))
+        return parts;
+    std::string_view extension_field(columns.data() + extension_column, key_size - extension_column);
+    parts.name = without_trailing_blanks({columns.data(), name_width});
+    parts.extension = without_trailing_blanks(extension_field);
+    // The field as DIR shows it, its filling blanks kept.
+    parts.written_extension = extension_field;
+    parts.dotted = false;
+    parts.column_8 = key[name_width];
+    return parts;
+}
+
+// name and extension: without their filling blanks, so that a blank left in
+// either has something behind it.
+name_fault fault_of(const name_parts& parts) {
+    if (parts.column_8 != ' ')
         return name_fault::length;
-    if (name.find(' ') != std::string_view::npos || extension.find(' ') != std::string_view::npos)
+    if (parts.name.find(' ') != std::string_view::npos || parts.extension.find(' ') != std::string_view::npos)
         return name_fault::blank;
     byte_faults faults;
-    check_bytes(name, faults);
-    check_bytes(extension, faults);
+    check_bytes(parts.name, faults);
+    check_bytes(parts.extension, faults);
     if (faults.not_dos_name)
         return name_fault::not_dos_name;
     // 4DOS reads "@NAME" as a file that lists the files to copy.
-    if (faults.command_byte || name.starts_with('@'))
+    if (faults.command_byte || parts.name.starts_with('@'))
         return name_fault::command_byte;
-    if (is_device(name))
+    if (is_device(parts.name))
         return name_fault::device;
     return name_fault::none;
 }
@@ -114,57 +171,65 @@ std::string_view reason(name_fault fault) {
     case name_fault::not_dos_name: return "not a DOS file name";
     case name_fault::command_byte: return "a command line takes a byte of it for its own";
     case name_fault::device: return "the name of a device";
+    case name_fault::other_case: return "DOS upper-cases it to another name, so no command line can open it as listed";
+    case name_fault::echo_switch: return "ECHO would take it for its switch";
     case name_fault::none: break;
     }
     return "";
 }
 
-// A note on standard error, in its place among the commands.
-void put_note(batch& out, std::initializer_list<std::string_view> pieces) {
+// A note on standard error, in its place among the commands: those before it
+// are out first.
+void begin_note(batch& out) {
     flush_text(out.commands);
-    for (std::string_view piece : pieces)
-        put_text(out.notes, piece);
+}
+
+void end_note(batch& out) {
     flush_text(out.notes);
     // There is nowhere left to report a failed write to standard error.
     out.notes.error = 0;
 }
 
-bool left_out(batch& out, std::string_view command, const file_name& file) {
-    if (file.fault == name_fault::none)
+void put_note(batch& out, std::initializer_list<std::string_view> pieces) {
+    begin_note(out);
+    for (std::string_view piece : pieces)
+        put_text(out.notes, piece);
+    end_note(out);
+}
+
+// Notes a fault that leaves the command out; true where it does.
+bool left_out(batch& out, std::string_view command, name_fault fault, const file_name& file) {
+    if (fault == name_fault::none)
         return false;
-    put_note(out, {"gorbelat: No ", command, " command written for \"", file.note_text(), "\": ",
-                   reason(file.fault), "\n"});
+    put_note(out, {"gorbelat: No ", command, " command written for \"", file.note_text(), "\": ", reason(fault),
+                   "\n"});
     return true;
 }
 
 } // namespace
 
 file_name file_name_of(const entry_key& key) {
-    std::string_view columns(key.data(), key.size());
-    std::string_view name_field(key.data(), name_width);
-    std::string_view extension_field(key.data() + extension_column, key_size - extension_column);
-    std::string_view name = without_trailing_blanks(name_field);
-    std::string_view extension = without_trailing_blanks(extension_field);
-
+    name_parts parts = parts_of(key);
     file_name file;
     file.written_length = 0;
     file.shown_length = 0;
-    file.fault = fault_of(key[name_width], name, extension);
-    file.switches_echo = extension.empty() && (same_letters(name, "ON") || same_letters(name, "OFF"));
-    append_written(file, name);
-    if (!extension.empty()) {
-        // The field as DIR shows it, its filling blanks kept.
+    file.fault = fault_of(parts);
+    file.other_case = has_other_case(parts.name, parts.dotted) || has_other_case(parts.extension, parts.dotted);
+    file.switches_echo =
+        parts.extension.empty() && (same_letters(parts.name, "ON") || same_letters(parts.name, "OFF"));
+    append_written(file, parts.name);
+    if (!parts.extension.empty()) {
         append_written(file, ".");
-        append_written(file, extension_field);
+        append_written(file, parts.written_extension);
     }
     // No DOS name can be made of such columns: shown as they stand.
     if (file.fault == name_fault::length || file.fault == name_fault::blank) {
-        append_shown(file, without_trailing_blanks(columns));
+        append_shown(file, without_trailing_blanks(std::string_view(key.data(), key.size())));
     } else {
-        append_shown(file, name);
-        if (!extension.empty()) {
+        append_shown(file, parts.name);
+        if (!parts.extension.empty()) {
             append_shown(file, ".");
-            append_shown(file, extension);
+            append_shown(file, parts.extension);
         }
     }
     return file;
@@ -186,7 +251,10 @@ struct command_line {
 
 bool write_copy(batch& out, const entry_key& key) {
     file_name file = file_name_of(key);
-    if (left_out(out, "COPY", file))
+    name_fault fault = file.fault != name_fault::none ? file.fault
+                       : file.other_case             ? name_fault::other_case
+                                                     : name_fault::none;
+    if (left_out(out, "COPY", fault, file))
         return false;
     put_text(out.commands, command_line("COPY ", file, ' ').view());
     put_text(out.commands, out.drive);
@@ -196,10 +264,16 @@ bool write_copy(batch& out, const entry_key& key) {
 
 bool write_echo(batch& out, const entry_key& key) {
     file_name file = file_name_of(key);
-    if (left_out(out, "ECHO", file))
+    // Every interpreter shows "ECHO.ON" as ON, but FreeCOM and cmd.exe take
+    // any separator in front of ON or OFF for the switch: no form shows the
+    // name on all of them.  A name that a lookup would upper-case is shown
+    // as it stands, which is what ECHO is for.
+    name_fault fault = file.fault != name_fault::none ? file.fault
+                       : file.switches_echo          ? name_fault::echo_switch
+                                                     : name_fault::none;
+    if (left_out(out, "ECHO", fault, file))
         return false;
-    // Behind a dot, ECHO shows any text, also ON and OFF.
-    put_text(out.commands, command_line(file.switches_echo ? "ECHO." : "ECHO ", file, '\n').view());
+    put_text(out.commands, command_line("ECHO ", file, '\n').view());
     return true;
 }
 
@@ -212,4 +286,30 @@ void note_unsorted(batch& out, std::string_view which, const entry_key& entry, c
 
 void note_odd_lines(batch& out, std::string_view which) {
     put_note(out, {"gorbelat: \"", which, "\" directory file has lines that no DIR writes\n"});
+}
+
+void note_not_whole(batch& out, std::string_view which, missing_part missing, const dir_tally& tally) {
+    begin_note(out);
+    put_text(out.notes, "gorbelat: \"");
+    put_text(out.notes, which);
+    put_text(out.notes, "\" directory file is not whole: ");
+    switch (missing) {
+    case missing_part::every_line:
+        put_text(out.notes, "it holds no line at all");
+        break;
+    case missing_part::line_end:
+        put_text(out.notes, "its last line has no line end");
+        break;
+    case missing_part::entries:
+        put_text(out.notes, "it holds ");
+        put_decimal(out.notes, tally.listed);
+        put_text(out.notes, " of the ");
+        put_decimal(out.notes, tally.counted);
+        put_text(out.notes, " entries that DIR counted");
+        break;
+    case missing_part::none:
+        break;
+    }
+    put_text(out.notes, "\n");
+    end_note(out);
 }

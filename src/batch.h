@@ -23,9 +23,13 @@ enum class name_fault {
     not_dos_name,    // a byte DOS allows in no name, or a control byte
     command_byte,    // a byte that a command interpreter takes for its own
     device,          // a device, which COPY would read from or write to
+    other_case,      // DOS upper-cases it to another name (COPY alone)
+    echo_switch,     // ON or OFF, which ECHO takes for its switch (ECHO alone)
 };
 
-// The file that an entry names, worked out once.
+// The file that an entry names, worked out once.  Its columns are in DIR's
+// layout (name in 0 to 7, extension in 9 to 11) or in 4DOS's (name, dot
+// and extension from column 0 on, blanks behind).
 struct file_name {
     // As a command writes it: "%" doubled, as the interpreter expands it.
     std::array<char, 2 * key_size> written;
@@ -33,8 +37,9 @@ struct file_name {
     // As a note shows it: bytes that a terminal would act on as \xHH.
     std::array<char, 4 * key_size> shown;
     std::size_t shown_length;
-    name_fault fault;
-    bool switches_echo;   // ON or OFF, which ECHO takes for its switch
+    name_fault fault;          // of the name itself, for either command
+    bool other_case;           // a lookup would upper-case it to another name
+    bool switches_echo;        // ON or OFF
 
     std::string_view command_text() const { return {written.data(), written_length}; }
     std::string_view note_text() const { return {shown.data(), shown_length}; }
@@ -52,3 +57,5 @@ bool write_echo(batch& out, const entry_key& key);
 // "old" or "new".
 void note_unsorted(batch& out, std::string_view which, const entry_key& entry, const entry_key& after);
 void note_odd_lines(batch& out, std::string_view which);
+
+void note_not_whole(batch& out, std::string_view which, missing_part missing, const dir_tally& tally);

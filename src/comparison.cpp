@@ -19,6 +19,8 @@ void note_new_faults(batch& out, const listing& l, std::string_view which, unsig
         note_unsorted(out, which, l.unsorted_entry, l.unsorted_after);
     if (found & listing_odd_lines)
         note_odd_lines(out, which);
+    if (found & listing_not_whole)
+        note_not_whole(out, which, l.missing, l.tally);
     noted = l.faults;
 }
 

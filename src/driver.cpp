@@ -72,15 +72,14 @@ int main(int argc, char* argv[]) {
         report(standard_error, "gorbelat: Unable to open \"new\" directory file", error);
         return 1;
     }
-    const entry_key olist_entry = own_entry_key(olist_name);
-    const entry_key nlist_entry = own_entry_key(nlist_name);
+    const own_entries own = own_entries_of(olist_name, nlist_name);
     text_input text;
     listing olist;
     listing nlist;
     open_text_input(text, host_file_source(olist_file), olist_block.data(), olist_block.size());
-    open_listing(olist, text, olist_entry, nlist_entry);
+    open_listing(olist, text, own);
     open_text_input(text, host_file_source(nlist_file), nlist_block.data(), nlist_block.size());
-    open_listing(nlist, text, olist_entry, nlist_entry);
+    open_listing(nlist, text, own);
 
     batch out{standard_output, standard_error, argv[3]};
     change_counts counts = compare_listings(olist, nlist, out);

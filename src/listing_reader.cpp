@@ -10,13 +10,22 @@ bool same_key(const entry_key& a, const entry_key& b) {
     return a[0] == b[0] && std::memcmp(a.data(), b.data(), key_size) == 0;
 }
 
-// Headers, the closing count and empty lines begin with a blank or a
-// control byte; bytes of 0x80 and above are letters of the code page.
-inline bool is_entry(const listing& l, std::string_view characters, const entry_key& key) {
-    if (characters.empty())
-        return false;
-    auto first = static_cast<unsigned char>(characters[0]);
-    return first > ' ' && first != '.' && !same_key(key, l.olist_entry) && !same_key(key, l.nlist_entry);
+// upper: upper-cased already.
+bool same_key_in_any_case(const entry_key& key, const entry_key& upper) {
+    for (std::size_t i = 0; i < key_size; ++i)
+        if (ascii_upper(key[i]) != upper[i])
+            return false;
+    return true;
+}
+
+bool is_own_entry(const own_entries& own, const entry_key& key) {
+    for (const entry_key& own_key : own.dir_layout)
+        if (same_key(key, own_key))
+            return true;
+    for (const entry_key& own_key : own.dotted)
+        if (same_key_in_any_case(key, own_key))
+            return true;
+    return false;
 }
 
 bool is_odd(std::size_t characters, bool lone_cr_behind) {
@@ -34,6 +43,90 @@ void take_entry(listing& l, const entry_key& key, bool in_order) {
         l.unsorted_after = l.last_key;
     }
     l.last_key = key;
+}
+
+// The part of a line that an entry line keeps, so that the skip, which sees
+// whole lines, and the reader tally the same text.
+std::string_view kept_part(std::string_view characters) {
+    return {characters.data(), std::min(characters.size(), entry_line_size - 1)};
+}
+
+void check_whole(listing& l) {
+    if (l.at_end || l.text.error != 0)
+        return;
+    l.at_end = true;
+    l.missing = !l.any_line                       ? missing_part::every_line
+                : l.cut_off                       ? missing_part::line_end
+                : l.tally.listed < l.tally.counted ? missing_part::entries
+                                                  : missing_part::none;
+    if (l.missing != missing_part::none)
+        l.faults |= listing_not_whole;
+}
+
+// ---- DIR's closing count ----
+
+// The next word of rest, words being parted by blanks; empty at the end.
+std::string_view next_word(std::string_view& rest) {
+    std::size_t start = std::min(rest.find_first_not_of(' '), rest.size());
+    rest.remove_prefix(start);
+    std::size_t end = std::min(rest.find(' '), rest.size());
+    std::string_view word(rest.data(), end);
+    rest.remove_prefix(end);
+    return word;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Digits, which "," or "." may group.  No directory holds a hundred million
+// entries: a larger number is held at that, so that no sum of the numbers
+// on one line can overflow.
+constexpr unsigned long count_limit = 100'000'000;
+
+bool read_number(std::string_view word, unsigned long& value) {
+    if (word.empty() || !is_digit(word.front()) || !is_digit(word.back()))
+        return false;
+    value = 0;
+    for (char c : word) {
+        if (is_digit(c))
+            value = std::min(value * 10 + static_cast<unsigned long>(c - '0'), count_limit);
+        else if (c != ',' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+// The words behind a count: "File(s)" (MS-DOS, DOSBox, DR-DOS), "file(s)"
+// and "dir(s)" (FreeDOS, Windows 9x), "files and dirs" (4DOS).
+bool is_count_word(std::string_view word) {
+    for (std::string_view counted : {"file(s)", "dir(s)", "files", "file", "dirs", "dir"})
+        if (same_letters(word, counted))
+            return true;
+    return false;
+}
+
+// "05-01-96", "16-03-1996", "1.2.96".
+bool is_date(std::string_view word) {
+    int parts = 1;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (is_digit(word[i]))
+            continue;
+        if ((word[i] != '-' && word[i] != '/' && word[i] != '.') || i == 0 || !is_digit(word[i - 1]))
+            return false;
+        ++parts;
+    }
+    return parts == 3 && is_digit(word.back());
+}
+
+bool begins_blank_key(std::string_view characters) {
+    return characters.size() > key_size &&
+           std::string_view(characters.data(), key_size).find_first_not_of(' ') == std::string_view::npos;
 }
 
 } // namespace
@@ -54,6 +147,26 @@ entry_key own_entry_key(std::string_view file_name) {
     return key;
 }
 
+entry_key own_dotted_entry_key(std::string_view file_name) {
+    // From the DIR layout's key, so that both cut the name alike.
+    entry_key dir_key = own_entry_key(file_name);
+    auto name_end = std::find(dir_key.begin(), dir_key.begin() + 8, ' ');
+    auto extension_end = std::find(dir_key.begin() + 9, dir_key.end(), ' ');
+    entry_key key;
+    key.fill(' ');
+    auto at = std::copy(dir_key.begin(), name_end, key.begin());
+    if (extension_end != dir_key.begin() + 9) {
+        *at++ = '.';
+        std::copy(dir_key.begin() + 9, extension_end, at);
+    }
+    return key;
+}
+
+own_entries own_entries_of(std::string_view olist_name, std::string_view nlist_name) {
+    return {{own_entry_key(olist_name), own_entry_key(nlist_name)},
+            {own_dotted_entry_key(olist_name), own_dotted_entry_key(nlist_name)}};
+}
+
 entry_key key_of(std::string_view characters) {
     entry_key key;
     if (characters.size() >= key_size) {
@@ -65,18 +178,54 @@ entry_key key_of(std::string_view characters) {
     return key;
 }
 
-void open_listing(listing& l, const text_input& text, const entry_key& olist_entry,
-                  const entry_key& nlist_entry) {
+line_kind kind_of_line(const own_entries& own, std::string_view characters, const entry_key& key) {
+    // Headers, the closing count and empty lines begin with a blank or a
+    // control byte; bytes of 0x80 and above are letters of the code page.
+    if (characters.empty() || static_cast<unsigned char>(characters[0]) <= ' ')
+        return line_kind::other;
+    // An all-blank own key (a name with a path) matches none of these lines.
+    if (characters[0] == '.' || is_own_entry(own, key))
+        return line_kind::passed_over;
+    return line_kind::entry;
+}
+
+void tally_other_line(dir_tally& tally, std::string_view characters) {
+    std::string_view rest = characters;
+    std::string_view first = next_word(rest);
+    unsigned long number;
+    bool first_is_number = read_number(first, number);
+    if (begins_blank_key(characters) && (first == "<DIR>" || first_is_number) && is_date(next_word(rest))) {
+        ++tally.listed;
+        return;
+    }
+    // A count line begins with a number: the count itself, or 4DOS's bytes.
+    if (!first_is_number)
+        return;
+    rest = characters;
+    bool behind_number = false;
+    for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+        if (behind_number && is_count_word(word))
+            tally.counted += number;
+        behind_number = read_number(word, number);
+    }
+}
+
+void open_listing(listing& l, const text_input& text, const own_entries& own) {
     // Zero bytes sort in front of every entry, each of which begins with a
     // byte above the blank: the first entry is in order behind them.
-    l = {text, olist_entry, nlist_entry, {}, 0, {}, {}};
+    l = {text, &own, {}, 0, {}, {}, false, false, {}, false, missing_part::none};
 }
 
 bool next_entry(listing& l, entry_line& line) {
     for (;;) {
         text_line read = read_text_line(l.text, line.text.data(), line.text.size());
-        if (read.length == 0)
+        if (read.length == 0) {
+            check_whole(l);
             return false;
+        }
+        l.any_line = true;
+        // Any line without its line end is the last.
+        l.cut_off = !read.has_line_end;
         if (is_odd(read.characters, read.lone_cr_behind))
             l.faults |= listing_odd_lines;
         line.length = read.length;
@@ -84,9 +233,17 @@ bool next_entry(listing& l, entry_line& line) {
         if (characters.back() == '\n')
             characters.remove_suffix(1);
         line.key = key_of(characters);
-        if (is_entry(l, characters, line.key)) {
+        switch (kind_of_line(*l.own, characters, line.key)) {
+        case line_kind::entry:
+            ++l.tally.listed;
             take_entry(l, line.key, sorts_behind_last(l, line.key));
             return true;
+        case line_kind::passed_over:
+            ++l.tally.listed;
+            break;
+        case line_kind::other:
+            tally_other_line(l.tally, characters);
+            break;
         }
     }
 }
@@ -100,13 +257,20 @@ void skip_common_lines(listing& a, listing& b) {
     const unsigned known = a.faults & b.faults;
     entry_key last_key = a.last_key;
     unsigned found = 0;
+    dir_tally shared;
     common_text common = find_common_text(a.text, b.text);
     common_line line;
     while ((found & ~known) == 0 && next_common_line(common, entry_line_size, line)) {
         if (is_odd(line.characters.size(), line.lone_cr_behind))
             found |= listing_odd_lines;
         entry_key key = key_of(line.characters);
-        if (!is_entry(a, line.characters, key))
+        line_kind kind = kind_of_line(*a.own, line.characters, key);
+        if (kind == line_kind::other) {
+            tally_other_line(shared, kept_part(line.characters));
+            continue;
+        }
+        ++shared.listed;
+        if (kind == line_kind::passed_over)
             continue;
         if (compare_keys(key, last_key) <= 0) {
             found |= listing_unsorted;
@@ -121,5 +285,8 @@ void skip_common_lines(listing& a, listing& b) {
     for (listing* l : {&a, &b}) {
         l->faults |= found & listing_odd_lines;
         l->last_key = last_key;
+        l->tally.listed += shared.listed;
+        l->tally.counted += shared.counted;
+        l->any_line |= common.handed_out > 0;
     }
 }

@@ -77,38 +77,83 @@ constexpr char ascii_upper(char c) {
 // a drive or a path ("/", "\" or ":") gives 12 blanks, which match no entry.
 entry_key own_entry_key(std::string_view file_name);
 
+// The same entry as 4DOS shows it, name, dot and extension in columns 0 to
+// 11 ("OLD.LST"), upper-cased; 4DOS may show it in either case.
+entry_key own_dotted_entry_key(std::string_view file_name);
+
+// The keys of both listing files' own entries, in both layouts, kept once
+// for both listings.
+struct own_entries {
+    std::array<entry_key, 2> dir_layout;
+    std::array<entry_key, 2> dotted;   // upper-cased: matched whatever the case
+};
+
+own_entries own_entries_of(std::string_view olist_name, std::string_view nlist_name);
+
 // The key of a line: its first 12 characters, the columns behind its end
 // read as blanks.
 entry_key key_of(std::string_view characters);
+
+// What a line of a listing is to the reader.
+enum class line_kind {
+    entry,         // a file's entry, which takes part in the comparison
+    passed_over,   // an entry DIR counts that takes no part: ".", "..", a listing file's own
+    other,         // a header, DIR's count, an empty line, an entry with no short name
+};
+
+// characters: the line without its line end, key: key_of(characters).
+line_kind kind_of_line(const own_entries& own, std::string_view characters, const entry_key& key);
+
+// What tells whether a listing holds every entry that DIR wrote into it.
+struct dir_tally {
+    unsigned long listed = 0;    // lines that are entries of DIR's, "." and ".." among them
+    unsigned long counted = 0;   // DIR's closing count, summed over its count lines
+};
+
+// Counts a line of kind other: DIR's count of files and directories, in any
+// of the forms that DIRs write ("56 File(s)", "4 dir(s)", "53 files and 5
+// dirs"), or an entry that has a long name and no short one (Windows 9x:
+// columns 0 to 11 blank, then <DIR> or a size, and a date).  characters: at
+// most the first entry_line_size - 1 of the line.
+void tally_other_line(dir_tally& tally, std::string_view characters);
 
 // What can be wrong with a listing as a whole.
 enum listing_fault : unsigned {
     listing_unsorted = 1,   // an entry that does not sort behind the one before it
     listing_odd_lines = 2,  // a line that no DIR writes
+    listing_not_whole = 4,  // no line at all, cut off, or short of DIR's count
+};
+
+// What a listing that is not whole lacks.
+enum class missing_part {
+    none,
+    every_line,   // it holds no line at all
+    line_end,     // its last line has none: the listing is cut off
+    entries,      // it holds fewer entries than DIR counted
 };
 
 // A listing being read: its text, the keys of both listing files' own
-// entries, and what the order check knows.
+// entries, what the order check knows, and what tells whether it is whole.
 struct listing {
     text_input text;
-    entry_key olist_entry;
-    entry_key nlist_entry;
+    const own_entries* own;
     entry_key last_key;            // of the last entry read; zero bytes before the first
     unsigned faults;               // listing_fault bits found so far
     entry_key unsorted_entry;      // the first entry out of order,
     entry_key unsorted_after;      // and the entry in front of it
+    bool any_line;                 // a line has been read
+    bool cut_off;                  // the last line has no line end
+    dir_tally tally;
+    bool at_end;                   // its end has been read and checked
+    missing_part missing;          // what was found lacking there
 };
 
-void open_listing(listing& l, const text_input& text, const entry_key& olist_entry,
-                  const entry_key& nlist_entry);
+// own must outlive the listing.
+void open_listing(listing& l, const text_input& text, const own_entries& own);
 
 // Reads the next entry of l into line.  Returns false, and leaves line
-// alone, once the listing has no entries left or a read has failed.
+// alone, once the listing has no entries left or a read has failed.  At the
+// listing's end it checks that the listing is whole.
 bool next_entry(listing& l, entry_line& line);
 
-// Passes over the lines at the fronts of a and b that both hold alike, as
-// far as both have them in memory, or up to and including the first that
-// finds a fault in either: checked as next_entry checks them, they are
-// equal entries or lines both pass over, and the walk writes nothing for
-// them.
 void skip_common_lines(listing& a, listing& b);

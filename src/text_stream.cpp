@@ -72,7 +72,7 @@ text_line read_text_line(text_input& in, char* line, std::size_t size) {
     if (unread(in) <= room && !in.source_done)
         refill(in, room);
     if (in.error != 0 || unread(in) == 0)
-        return {0, 0, false};
+        return {0, 0, false, false};
 
     line_scan scan;
     std::size_t taken = scan_line(in.next, unread(in), in.source_done, room, scan);
@@ -87,10 +87,10 @@ text_line read_text_line(text_input& in, char* line, std::size_t size) {
     while (!scan.ended && !(in.source_done && unread(in) == 0)) {
         refill(in, unread(in));
         if (in.error != 0)
-            return {0, 0, false};
+            return {0, 0, false, false};
         in.next += scan_line(in.next, unread(in), in.source_done, room, scan);
     }
-    return {length, scan.characters, scan.lone_cr_behind};
+    return {length, scan.characters, scan.lone_cr_behind, scan.ended};
 }
 
 common_text find_common_text(const text_input& a, const text_input& b) {

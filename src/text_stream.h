@@ -84,6 +84,7 @@ struct text_line {
     std::size_t length;        // characters stored; 0 at the end of the text
     std::size_t characters;    // of the whole line, its line end not counted
     bool lone_cr_behind;       // see line_scan
+    bool has_line_end;         // false only for a last line that the text cuts off
 };
 
 // Reads the next line and stores its first size - 1 characters, newline

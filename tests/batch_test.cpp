@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 entry_key key(std::string_view columns) {
@@ -64,7 +66,9 @@ TEST(BatchCommands, NameTheFileOfAnEntry) {
         {"READ     ME ", "COPY READ.ME  A:", "ECHO READ.ME "},
         {"C        X  ", "COPY C.X   A:", "ECHO C.X  "},
         {"README      ", "COPY README A:", "ECHO README"},
-        {"\x84" "BER     \x7f" "XY", "COPY \x84" "BER.\x7f" "XY A:", "ECHO \x84" "BER.\x7f" "XY"},
+        // Upper-case letters of code page 437, and bytes that have no other case.
+        {"\x8e" "BER     \x7f" "XY", "COPY \x8e" "BER.\x7f" "XY A:", "ECHO \x8e" "BER.\x7f" "XY"},
+        {"\x9b" "CENT    \xe1" "\xa5" "\x9a", "COPY \x9b" "CENT.\xe1" "\xa5" "\x9a A:", "ECHO \x9b" "CENT.\xe1" "\xa5" "\x9a"},
         // Percent signs are doubled, or the batch file would expand them.
         {"50%OFF   TXT", "COPY 50%%OFF.TXT A:", "ECHO 50%%OFF.TXT"},
         {"%1%      %% ", "COPY %%1%%.%%%%  A:", "ECHO %%1%%.%%%% "},
@@ -73,11 +77,16 @@ TEST(BatchCommands, NameTheFileOfAnEntry) {
         {"COM0     TXT", "COPY COM0.TXT A:", "ECHO COM0.TXT"},
         {"CONS        ", "COPY CONS A:", "ECHO CONS"},
         {"A@B      TXT", "COPY A@B.TXT A:", "ECHO A@B.TXT"},
-        // ECHO OFF and ECHO ON would switch the echo.
-        {"OFF         ", "COPY OFF A:", "ECHO.OFF"},
-        {"on          ", "COPY on A:", "ECHO.on"},
         {"OFF      TXT", "COPY OFF.TXT A:", "ECHO OFF.TXT"},
         {"ONE         ", "COPY ONE A:", "ECHO ONE"},
+        // 4DOS's layout: written as it stands, which DOS upper-cases on lookup.
+        {"a.txt       ", "COPY a.txt A:", "ECHO a.txt"},
+        {"longname.txt", "COPY longname.txt A:", "ECHO longname.txt"},
+        {"mix-_$~!.#%@", "COPY mix-_$~!.#%%@ A:", "ECHO mix-_$~!.#%%@"},
+        {"OLD.DIR     ", "COPY OLD.DIR A:", "ECHO OLD.DIR"},
+        {"x.y         ", "COPY x.y A:", "ECHO x.y"},
+        {"on.txt      ", "COPY on.txt A:", "ECHO on.txt"},
+        {"\x9b" "cent.txt   ", "COPY \x9b" "cent.txt A:", "ECHO \x9b" "cent.txt"},
     };
     for (const example& e : examples) {
         written copy = copy_of(e.columns);
@@ -117,6 +126,8 @@ TEST(BatchCommands, NamesACommandLineCannotCarryGetANoteInstead) {
         {std::string("ZER\0     TXT", 12), "ZER\\x00.TXT", not_dos},
         {"\x7f" "D\x9b" "      T>T", "\\x7FD\\x9B.T>T", not_dos},
         {"X.Y      Z  ", "X.Y.Z", not_dos},
+        {"a.b.c       ", "a.b.c", not_dos},
+        {"a>b.txt     ", "a>b.txt", not_dos},
         // The longest name a note shows, every byte of it escaped.
         {"\\\t\t\t\t\t\t\t \t\t\t", "\\x5C" + repeated("\\x09", 7) + "." + repeated("\\x09", 3), not_dos},
         // What cmd.exe and 4DOS take for their own.
@@ -125,6 +136,9 @@ TEST(BatchCommands, NamesACommandLineCannotCarryGetANoteInstead) {
         {"A`B      TXT", "A`B.TXT", command_byte},
         {"NAME     T&T", "NAME.T&T", command_byte},
         {"@LIST    TXT", "@LIST.TXT", command_byte},
+        {"a&b.txt     ", "a&b.txt", command_byte},
+        {"@at.txt     ", "@at.txt", command_byte},
+        {"con.txt     ", "con.txt", device},
         // Columns that no DOS name can be made of, shown as they stand.
         {"AB CD    TXT", "AB CD    TXT", blank},
         {"NAME     E X", "NAME     E X", blank},
@@ -133,6 +147,9 @@ TEST(BatchCommands, NamesACommandLineCannotCarryGetANoteInstead) {
         {"Directory of", "Directory of", too_long},
         {"LONGFILENAME", "LONGFILENAME", too_long},
         {"\x84" "BCDEFGH\x84   ", "\\x84BCDEFGH\\x84", too_long},
+        // Neither layout: a dot behind column 8, or more than 3 characters behind it.
+        {"abcdefghi.tx", "abcdefghi.tx", too_long},
+        {"a.text      ", "a.text", not_dos},
     };
     for (std::string_view name : {"EMMXXXX0", "EMMQXXX0", "XMSXXXX0", "CONFIG$ ", "PRN     ", "COM1    ",
                                   "com9    ", "LPT1    "})
@@ -148,6 +165,59 @@ TEST(BatchCommands, NamesACommandLineCannotCarryGetANoteInstead) {
                                    "\": " + e.reason + "\r\n")
                 << e.columns;
             EXPECT_FALSE(w.command_written) << e.columns;
+        }
+    }
+}
+
+TEST(BatchCommands, OneCommandOfTwoCannotMeanTheFile) {
+    // COPY of a name that DOS upper-cases to another opens another file, or
+    // none; ECHO shows it as it stands.  ECHO takes ON and OFF for its
+    // switch, whatever comes between it and them; COPY takes them as names.
+    struct example {
+        std::string columns;
+        std::string shown;
+        std::string copy;   // written, or empty where noted
+        std::string echo;
+    };
+    std::vector<example> examples = {
+        {"lc       txt", "lc.txt", "", "ECHO lc.txt"},
+        {"Lc       TXT", "Lc.TXT", "", "ECHO Lc.TXT"},
+        {"M\x81LL     TXT", "M\\x81LL.TXT", "", "ECHO M\x81LL.TXT"},
+        {"NAME     t  ", "NAME.t", "", "ECHO NAME.t  "},
+        // In 4DOS's layout a to z are only how it shows the names.
+        {"m\x81ll.txt    ", "m\\x81ll.txt", "", "ECHO m\x81ll.txt"},
+        {"stra\xe1" "e.txt  ", "stra\\xE1e.txt", "COPY stra\xe1" "e.txt A:", "ECHO stra\xe1" "e.txt"},
+        {"OFF         ", "OFF", "COPY OFF A:", ""},
+        {"ON          ", "ON", "COPY ON A:", ""},
+        {"On          ", "On", "", ""},
+        {"off         ", "off", "", ""},
+    };
+    for (char c : std::string_view("\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x91\x93\x94\x95\x96\x97\x98"
+                                   "\xa0\xa1\xa2\xa3\xa4")) {
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "a\\x%02X.txt", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        std::string dotted = "a" + std::string(1, c) + ".txt      ";
+        examples.push_back({dotted, shown, "", "ECHO a" + std::string(1, c) + ".txt"});
+    }
+    const std::string other_case = "DOS upper-cases it to another name, so no command line can open it as listed";
+    for (const example& e : examples) {
+        written copy = copy_of(e.columns);
+        written echo = echo_of(e.columns);
+        if (e.copy.empty()) {
+            EXPECT_EQ(copy.notes, "gorbelat: No COPY command written for \"" + e.shown + "\": " + other_case + "\r\n")
+                << e.columns;
+            EXPECT_FALSE(copy.command_written) << e.columns;
+        } else {
+            EXPECT_EQ(copy.commands, e.copy + "\r\n") << e.columns;
+        }
+        if (e.echo.empty()) {
+            EXPECT_EQ(echo.notes, "gorbelat: No ECHO command written for \"" + e.shown +
+                                      "\": ECHO would take it for its switch\r\n")
+                << e.columns;
+            EXPECT_FALSE(echo.command_written) << e.columns;
+        } else {
+            EXPECT_EQ(echo.commands, e.echo + "\r\n") << e.columns;
+            EXPECT_TRUE(echo.command_written) << e.columns;
         }
     }
 }

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The listing files' own entries, as the README's routine names them.
+const own_entries old_and_new = own_entries_of("old.lst", "new.lst");
+
 struct walk {
     std::string out;
     std::string notes;
@@ -37,8 +40,8 @@ walk compare(std::string_view olist, std::string_view nlist, std::size_t block_s
     }
     listing old_listing;
     listing new_listing;
-    open_listing(old_listing, old_source.in, own_entry_key("old.lst"), own_entry_key("new.lst"));
-    open_listing(new_listing, new_source.in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    open_listing(old_listing, old_source.in, old_and_new);
+    open_listing(new_listing, new_source.in, old_and_new);
     batch_capture capture;
     batch out{capture.commands_out, capture.notes_out, "A:"};
     walk w;
@@ -71,7 +74,7 @@ TEST(Walk, WritesACommandForEveryDifference) {
     std::string with_nul = notes;
     with_nul[25] = '\0';
     const std::string del = "\x7f" "DEL     TXT        10 12-03-90   3:15p";
-    const std::string accented = "\x84" "BER     TXT         1 12-03-90   3:15p";
+    const std::string accented = "\x8e" "BER     TXT         1 12-03-90   3:15p";
     const std::string abc = "ABC      TXT         1 12-03-90   3:15p";
     struct example {
         const char* what;
@@ -87,19 +90,37 @@ TEST(Walk, WritesACommandForEveryDifference) {
          "COPY NOTES.TXT A:\r\nCOPY REPORT.DOC A:\r\n", {2, 0, 0}},
         {"entries behind the end of nlist", dos_lines({letter, notes, report}), dos_lines({letter}),
          "ECHO NOTES.TXT\r\nECHO REPORT.DOC\r\n", {0, 2, 0}},
-        {"from nothing", "", dos_lines({budget_new, letter}),
+        {"from nothing", dos_lines({" Directory of C:\\WORK"}), dos_lines({budget_new, letter}),
          "COPY BUDGET.WKS A:\r\nCOPY LETTER.DOC A:\r\n", {2, 0, 0}},
-        {"to nothing", dos_lines({budget_old, letter}) + "\x1a", "\x1a",
+        {"to nothing", dos_lines({budget_old, letter}) + "\x1a", dos_lines({""}) + "\x1a",
          "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\n", {0, 2, 0}},
+        // Listings that are not whole, noted where their end is read.
+        {"from an empty file", "", dos_lines({budget_new, letter}),
+         "gorbelat: \"old\" directory file is not whole: it holds no line at all\r\n"
+         "COPY BUDGET.WKS A:\r\nCOPY LETTER.DOC A:\r\n", {2, 0, 0}},
+        {"to a Ctrl-Z alone", dos_lines({budget_old, letter}), "\x1a",
+         "gorbelat: \"new\" directory file is not whole: it holds no line at all\r\n"
+         "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\n", {0, 2, 0}},
+        {"short of DIR's count where both listings are alike",
+         dos_lines({"        4 File(s)", budget_old, letter}), dos_lines({"        4 File(s)", budget_old, letter}),
+         "gorbelat: \"old\" directory file is not whole: it holds 2 of the 4 entries that DIR counted\r\n"
+         "gorbelat: \"new\" directory file is not whole: it holds 2 of the 4 entries that DIR counted\r\n",
+         {0, 0, 0}},
+        {"DIR's count met where both listings are alike",
+         dos_lines({"        3 File(s)", ".", budget_old, letter}),
+         dos_lines({"        3 File(s)", ".", budget_old, letter, "       1 Dir(s)", "OLD      LST"}),
+         "", {0, 0, 0}},
         {"the same lines", dos_lines({budget_old, letter}), dos_lines({budget_old, letter}), "", {0, 0, 0}},
         {"a blank behind the time", dos_lines({letter}), dos_lines({letter + " "}),
          "COPY LETTER.DOC A:\r\n", {0, 0, 1}},
-        {"no newline on the last line", letter, dos_lines({letter}), "COPY LETTER.DOC A:\r\n", {0, 0, 1}},
+        {"no newline on the last line", letter, dos_lines({letter}),
+         "COPY LETTER.DOC A:\r\ngorbelat: \"old\" directory file is not whole: its last line has no line end\r\n",
+         {0, 0, 1}},
         {"a change behind a NUL byte", dos_lines({with_nul}), dos_lines({with_nul.substr(0, 34) + "9:00a"}),
          "COPY NOTES.TXT A:\r\n", {0, 0, 1}},
         {"0x7F and 0x80 begin ordinary entries", dos_lines({letter, del}),
          dos_lines({letter, report, del + " ", accented}),
-         "COPY REPORT.DOC A:\r\nCOPY \x7f" "DEL.TXT A:\r\nCOPY \x84" "BER.TXT A:\r\n", {2, 0, 1}},
+         "COPY REPORT.DOC A:\r\nCOPY \x7f" "DEL.TXT A:\r\nCOPY \x8e" "BER.TXT A:\r\n", {2, 0, 1}},
         // Keys are ordered as unsigned bytes, as SORT leaves them.
         {"a byte of 0x80 sorts behind ASCII", dos_lines({abc, accented}), dos_lines({accented}),
          "ECHO ABC.TXT\r\n", {0, 1, 0}},
@@ -133,7 +154,8 @@ TEST(Walk, WritesACommandForEveryDifference) {
          dos_lines({"NAME     ABC", "NAME     BAB", "NAME     CAA"}),
          "ECHO NAME.BAA\r\nCOPY NAME.BAB A:\r\nCOPY NAME.CAA A:\r\n", {2, 1, 0}},
         {"lines that no DIR writes", budget_old + "\r" + letter + "\r" + notes + "\r", dos_lines({budget_old}),
-         "gorbelat: \"old\" directory file has lines that no DIR writes\r\nCOPY BUDGET.WKS A:\r\n", {0, 0, 1}},
+         "gorbelat: \"old\" directory file has lines that no DIR writes\r\nCOPY BUDGET.WKS A:\r\n"
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n", {0, 0, 1}},
     };
     for (const example& e : examples)
         for (auto [block_size, step] : {std::pair<std::size_t, std::size_t>{0, 0}, {80, 1}, {97, 13}}) {
@@ -153,8 +175,8 @@ TEST(Walk, StopsRightAfterAFailedReadAndKeepsWhatItWrote) {
         open_text_memory(whole, old_fails ? nlist : olist);
         listing old_listing;
         listing new_listing;
-        open_listing(old_listing, old_fails ? failing.in : whole, own_entry_key("old.lst"), own_entry_key("new.lst"));
-        open_listing(new_listing, old_fails ? whole : failing.in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+        open_listing(old_listing, old_fails ? failing.in : whole, old_and_new);
+        open_listing(new_listing, old_fails ? whole : failing.in, old_and_new);
         captured_output commands;
         captured_output notes_out;
         batch out{commands.out, notes_out.out, "A:"};

@@ -74,10 +74,10 @@ printf 'sorts behind every other entry\r\n' >ZZZZZZZZ.ZZZ
 dos "DIR >NEW.LST"
 sorted_listing NEW.LST
 
-make_batch 2 "for an entry left out" \
-    $'gorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'
+make_batch 2 "for entries left out" \
+    $'gorbelat: No ECHO command written for "OFF": ECHO would take it for its switch\r\ngorbelat: No COPY command written for "P>Q": not a DOS file name\r\ngorbelat:  5 added, 2 deleted, 1 changed'
 grep -q $'^ECHO GONE.TXT\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
-grep -q $'^ECHO.OFF\r$' COPYNEW.BAT || fail "no ECHO.OFF for the deleted OFF in: $(cat -A COPYNEW.BAT)"
+grep -qi 'OFF\r$' COPYNEW.BAT && fail "a line for the deleted OFF in: $(cat -A COPYNEW.BAT)"
 
 dos "CALL COPYNEW.BAT"
 

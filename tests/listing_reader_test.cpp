@@ -8,6 +8,9 @@
 
 namespace {
 
+// The listing files' own entries, as the README's routine names them.
+const own_entries old_and_new = own_entries_of("old.lst", "new.lst");
+
 std::string key_text(const entry_key& key) {
     return {key.data(), key.size()};
 }
@@ -21,7 +24,7 @@ read_listing entries_of(std::string_view text) {
     read_listing r;
     text_input in;
     open_text_memory(in, text);
-    open_listing(r.l, in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    open_listing(r.l, in, old_and_new);
     entry_line line;
     while (next_entry(r.l, line)) {
         r.entries.emplace_back(line.text.data(), line.length);
@@ -41,9 +44,9 @@ struct listing_pair {
     listing_pair(std::string_view a_text, std::string_view b_text) {
         text_input in;
         open_text_memory(in, a_text);
-        open_listing(a, in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+        open_listing(a, in, old_and_new);
         open_text_memory(in, b_text);
-        open_listing(b, in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+        open_listing(b, in, old_and_new);
     }
     listing a;
     listing b;
@@ -151,8 +154,10 @@ TEST(ListingChecks, AnEntryOutOfOrderIsKeptWithTheOneBeforeIt) {
             EXPECT_EQ(key_text(r.l.unsorted_after), e.after) << e.what;
         }
     }
-    // Lines with CR line ends only are one line, passed over but noticed.
-    EXPECT_EQ(entries_of(budget + "\r" + letter + "\r" + notes + "\r").l.faults, unsigned{listing_odd_lines});
+    // Lines with CR line ends only are one line, passed over but noticed, and
+    // a line without its LF ends the listing.
+    EXPECT_EQ(entries_of(budget + "\r" + letter + "\r" + notes + "\r").l.faults,
+              unsigned{listing_odd_lines | listing_not_whole});
 }
 
 TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
@@ -203,4 +208,73 @@ TEST(ListingChecks, ALoneCrBehindTheKeptCharactersOfASharedLine) {
         EXPECT_EQ(a.faults, unsigned{listing_odd_lines}) << at;
         EXPECT_EQ(b.faults, unsigned{listing_odd_lines}) << at;
     }
+}
+
+TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
+    struct example {
+        const char* line;
+        unsigned long listed;
+        unsigned long counted;
+    };
+    const example examples[] = {
+        // MS-DOS, DR-DOS: one count, files and directories together.
+        {"       56 File(s)   16335360 bytes free", 0, 56},
+        {"       11 File(s) 262111744 bytes free", 0, 11},
+        // FreeDOS, Windows 9x, DOSBox, DOSBox-X: one line each.
+        {"        52 file(s)      3,814,391 bytes", 0, 52},
+        {"         4 dir(s)      16,334,848 bytes free", 0, 4},
+        {"    6 File(s)         1,301,575 Bytes.", 0, 6},
+        {"    4 Dir(s)        262,111,744 Bytes free.", 0, 4},
+        // 4DOS: both on one line, behind the bytes.
+        {"      3,814,391 bytes in 52 files and 4 dirs    3,834,368 bytes allocated", 0, 56},
+        {"      1,234 bytes in 1 file and 1 dir    4,096 bytes allocated", 0, 2},
+        {"  1.234.567 FILES", 0, 1234567},
+        // A count too large for any directory is held at a hundred million.
+        {" 99999999999999999999 files 99999999999999999999 dirs", 0, 200'000'000},
+        // Not counts.
+        {"     16,337,408 bytes free", 0, 0},
+        {"                    262,111,744 bytes free", 0, 0},
+        {" Directory of  C:\\3 FILES", 0, 0},
+        {" Volume Serial Number is 1C1C-1C1C", 0, 0},
+        {"    4, files", 0, 0},
+        {"\t5 files", 0, 0},
+        {"", 0, 0},
+        // Windows 9x's entries with a long name and no short one.
+        {"               <DIR>        05-01-96  1:20p newlongfilename", 1, 0},
+        {"                    12,345  05-01-96  1:20p 3 files", 1, 0},
+        {"                      12  5.1.96  1:20p x", 1, 0},
+        {"           <DIR>        05-01-96  1:20p too short a blank front", 0, 0},
+        {"               <DIR>        new name", 0, 0},
+    };
+    for (const example& e : examples) {
+        dir_tally tally;
+        tally_other_line(tally, e.line);
+        EXPECT_EQ(tally.listed, e.listed) << e.line;
+        EXPECT_EQ(tally.counted, e.counted) << e.line;
+    }
+}
+
+TEST(ListingChecks, AListingIsWholeWhenItHasEveryLineDirWrote) {
+    struct example {
+        const char* what;
+        std::string text;
+        bool whole;
+    };
+    const example examples[] = {
+        {"no line at all", "", false},
+        {"a Ctrl-Z alone", "\x1a", false},
+        {"a blank line", "\r\n", true},
+        {"cut off in a header", dos_lines({budget}) + " Volume in", false},
+        {"cut off in an entry", dos_lines({budget}) + "LETTER   DOC   20", false},
+        {"cut off behind a lone CR", dos_lines({budget}) + "LETTER   DOC\r", false},
+        {"short of its count", dos_lines({"        3 File(s)", ".", budget}), false},
+        {"its count met by ., .., own entries and one with no short name",
+         dos_lines({"        5 file(s)", ".", "..", budget, "OLD      LST", "new.lst",
+                    "               <DIR>        05-01-96  1:20p a long name"}),
+         true},
+        {"its count met, a count line sorted anywhere",
+         dos_lines({".", budget, "    1 Dir(s)", "    1 File(s)"}) + "\x1a", true},
+    };
+    for (const example& e : examples)
+        EXPECT_EQ(entries_of(e.text).l.faults, e.whole ? 0u : unsigned{listing_not_whole}) << e.what;
 }

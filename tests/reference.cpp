@@ -1,5 +1,7 @@
 #include "reference.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -111,32 +113,152 @@ std::string name_key(std::string_view file_name) {
     return upper_ascii(key);
 }
 
+// The same name as 4DOS lists it: name, dot and extension from column 0 on.
+std::string dotted_name_key(std::string_view file_name) {
+    std::string dir_key = name_key(file_name);
+    std::string name = without_trailing_blanks(dir_key.substr(0, 8));
+    std::string extension = without_trailing_blanks(dir_key.substr(9, 3));
+    std::string key = extension.empty() ? name : name + "." + extension;
+    key.resize(key_size, ' ');
+    return key;
+}
+
+struct own_keys {
+    std::vector<std::string> exact;        // DIR's layout, compared as they stand
+    std::vector<std::string> any_case;     // 4DOS's, upper-cased
+    bool match(const std::string& key) const {
+        for (const std::string& k : exact)
+            if (key == k)
+                return true;
+        for (const std::string& k : any_case)
+            if (upper_ascii(key) == k)
+                return true;
+        return false;
+    }
+};
+
+// ---- DIR's closing count ----
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c != ' ') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// Digits grouped by "," or ".", at most 100,000,000.
+bool number_of(const std::string& word, unsigned long& value) {
+    if (word.empty() || !std::isdigit(byte_of(word.front())) || !std::isdigit(byte_of(word.back())))
+        return false;
+    std::string digits;
+    for (char c : word) {
+        if (std::isdigit(byte_of(c)))
+            digits += c;
+        else if (c != ',' && c != '.')
+            return false;
+    }
+    value = 0;
+    for (char d : digits)
+        value = std::min<unsigned long>(value * 10 + static_cast<unsigned long>(d - '0'), 100000000ul);
+    return true;
+}
+
+bool names_what_dir_counts(const std::string& word) {
+    std::string upper = upper_ascii(word);
+    return upper == "FILE(S)" || upper == "DIR(S)" || upper == "FILES" || upper == "FILE" || upper == "DIRS" ||
+           upper == "DIR";
+}
+
+// Three numbers joined by "-", "/" or ".".
+bool looks_like_date(const std::string& word) {
+    std::vector<std::string> parts(1);
+    for (char c : word) {
+        if (c == '-' || c == '/' || c == '.')
+            parts.emplace_back();
+        else if (std::isdigit(byte_of(c)))
+            parts.back() += c;
+        else
+            return false;
+    }
+    if (parts.size() != 3)
+        return false;
+    for (const std::string& part : parts)
+        if (part.empty())
+            return false;
+    return true;
+}
+
+// A Windows 9x entry with a long name and no short one.
+bool is_unnamed_entry(const std::string& kept) {
+    if (kept.size() <= key_size || kept.substr(0, key_size) != std::string(key_size, ' '))
+        return false;
+    std::vector<std::string> words = words_of(kept);
+    unsigned long size;
+    return words.size() >= 2 && (words[0] == "<DIR>" || number_of(words[0], size)) && looks_like_date(words[1]);
+}
+
+// The count a line holds: every number in front of a word naming files or
+// directories, on a line that begins with a number.
+unsigned long count_on(const std::string& kept) {
+    std::vector<std::string> words = words_of(kept);
+    unsigned long value;
+    if (words.empty() || !number_of(words[0], value))
+        return 0;
+    unsigned long sum = 0;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (number_of(words[i], value) && names_what_dir_counts(words[i + 1]))
+            sum += value;
+    return sum;
+}
+
 // ---- Names for COPY and ECHO ----
 
 struct name_fields {
-    std::string name_field;      // columns 0..7
+    bool dotted;                 // 4DOS's layout: "name.ext" from column 0
     char column_8;
-    std::string extension_field; // columns 9..11
-    std::string name;            // the name field without trailing blanks
-    std::string extension;       // the extension field without trailing blanks
+    std::string name;            // without filling blanks
+    std::string extension;       // without filling blanks
+    std::string written_extension;
 };
+
+// "name.ext": 1 to 8 characters, a dot, 1 to 3 characters, the rest blanks.
+bool is_dotted(const std::string& key, std::size_t& dot) {
+    dot = key.find('.');
+    if (dot == std::string::npos || dot < 1 || dot > 8)
+        return false;
+    if (key.substr(0, dot).find(' ') != std::string::npos)
+        return false;
+    std::string after = without_trailing_blanks(key.substr(dot + 1));
+    return !after.empty() && after.size() <= 3 && after.find(' ') == std::string::npos;
+}
 
 name_fields fields_of(const std::string& key) {
     name_fields f;
-    f.name_field = key.substr(0, 8);
+    std::size_t dot;
+    if (is_dotted(key, dot)) {
+        f.dotted = true;
+        f.column_8 = ' ';
+        f.name = key.substr(0, dot);
+        f.extension = without_trailing_blanks(key.substr(dot + 1));
+        f.written_extension = f.extension;
+        return f;
+    }
+    f.dotted = false;
     f.column_8 = key[8];
-    f.extension_field = key.substr(9, 3);
-    f.name = without_trailing_blanks(f.name_field);
-    f.extension = without_trailing_blanks(f.extension_field);
+    f.name = without_trailing_blanks(key.substr(0, 8));
+    f.extension = without_trailing_blanks(key.substr(9, 3));
+    f.written_extension = key.substr(9, 3);
     return f;
 }
 
-enum class name_fault { none, length, blank, not_dos_name, command_byte, device };
-
-// A blank followed by a non-blank somewhere behind it.
-bool has_blank_inside(const std::string& field) {
-    return without_trailing_blanks(field).find(' ') != std::string::npos;
-}
+enum class name_fault { none, length, blank, not_dos_name, command_byte, device, other_case, echo_switch };
 
 bool has_byte_dos_refuses(const std::string& part) {
     for (char c : part)
@@ -163,7 +285,7 @@ name_fault fault_of(const std::string& key) {
     name_fields f = fields_of(key);
     if (!is_blank(f.column_8))
         return name_fault::length;
-    if (has_blank_inside(f.name_field) || has_blank_inside(f.extension_field))
+    if (f.name.find(' ') != std::string::npos || f.extension.find(' ') != std::string::npos)
         return name_fault::blank;
     if (has_byte_dos_refuses(f.name) || has_byte_dos_refuses(f.extension))
         return name_fault::not_dos_name;
@@ -174,6 +296,33 @@ name_fault fault_of(const std::string& key) {
     return name_fault::none;
 }
 
+// Code page 437's lower-case letters, which DOS upper-cases on lookup.
+bool is_lower_case(char c, bool dotted) {
+    const std::string_view lower = "\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x91\x93\x94\x95\x96\x97\x98"
+                                   "\xa0\xa1\xa2\xa3\xa4";
+    return (!dotted && c >= 'a' && c <= 'z') || lower.find(c) != std::string_view::npos;
+}
+
+name_fault copy_fault_of(const std::string& key) {
+    name_fault fault = fault_of(key);
+    if (fault != name_fault::none)
+        return fault;
+    name_fields f = fields_of(key);
+    for (char c : f.name + f.extension)
+        if (is_lower_case(c, f.dotted))
+            return name_fault::other_case;
+    return name_fault::none;
+}
+
+name_fault echo_fault_of(const std::string& key) {
+    name_fault fault = fault_of(key);
+    if (fault != name_fault::none)
+        return fault;
+    name_fields f = fields_of(key);
+    std::string upper = upper_ascii(f.name);
+    return f.extension.empty() && (upper == "ON" || upper == "OFF") ? name_fault::echo_switch : name_fault::none;
+}
+
 const char* reason_of(name_fault fault) {
     switch (fault) {
     case name_fault::length: return "a name longer than 8 characters, which DOS would cut";
@@ -181,6 +330,8 @@ const char* reason_of(name_fault fault) {
     case name_fault::not_dos_name: return "not a DOS file name";
     case name_fault::command_byte: return "a command line takes a byte of it for its own";
     case name_fault::device: return "the name of a device";
+    case name_fault::other_case: return "DOS upper-cases it to another name, so no command line can open it as listed";
+    case name_fault::echo_switch: return "ECHO would take it for its switch";
     case name_fault::none: break;
     }
     return "";
@@ -213,13 +364,13 @@ std::string shown_name(const std::string& key) {
     return escaped(shown);
 }
 
-// The name as a command names it: the extension with its filling blanks, as
-// DIR shows it; each % doubled for the batch file.
+// The name as a command names it: in DIR's layout the extension with its
+// filling blanks, as DIR shows it; each % doubled for the batch file.
 std::string written_name(const std::string& key) {
     name_fields f = fields_of(key);
     std::string name = f.name;
-    if (f.extension_field != "   ")
-        name += "." + f.extension_field;
+    if (!f.extension.empty())
+        name += "." + f.written_extension;
     std::string written;
     for (char c : name) {
         written += c;
@@ -230,10 +381,7 @@ std::string written_name(const std::string& key) {
 }
 
 std::string echo_command(const std::string& key) {
-    name_fields f = fields_of(key);
-    std::string upper = upper_ascii(f.name);
-    bool switches_echo = f.extension.empty() && (upper == "ON" || upper == "OFF");
-    return (switches_echo ? "ECHO." : "ECHO ") + written_name(key);
+    return "ECHO " + written_name(key);
 }
 
 std::string copy_command(const std::string& key, std::string_view drive) {
@@ -258,14 +406,16 @@ struct listing {
     bool has_odd = false;
     std::size_t first_odd_line = 0;  // index into the lines
     std::string odd_note;
+    std::string not_whole_note;      // empty for a whole listing
 };
 
-listing read_listing(std::string_view raw, std::string which, const std::string& olist_key,
-                     const std::string& nlist_key) {
+listing read_listing(std::string_view raw, std::string which, const own_keys& own) {
     listing l;
     l.which = std::move(which);
     std::vector<text_line> lines = text_lines(raw);
     l.line_count = lines.size();
+    unsigned long listed = 0;
+    unsigned long counted = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const text_line& line = lines[i];
         if (!l.has_odd && is_odd(line)) {
@@ -275,9 +425,16 @@ listing read_listing(std::string_view raw, std::string which, const std::string&
         }
         const std::string& characters = line.characters;
         std::string key = key_of(characters);
-        bool is_entry = !characters.empty() && byte_of(characters[0]) > 0x20 && characters[0] != '.' &&
-                        key != olist_key && key != nlist_key;
-        if (!is_entry)
+        if (characters.empty() || byte_of(characters[0]) <= 0x20) {
+            std::string kept = characters.substr(0, entry_text_size);
+            if (is_unnamed_entry(kept))
+                ++listed;
+            else
+                counted += count_on(kept);
+            continue;
+        }
+        ++listed;
+        if (characters[0] == '.' || own.match(key))
             continue;
         if (!l.has_unsorted && !l.entries.empty() && compare_keys(key, l.entries.back().key) <= 0) {
             l.has_unsorted = true;
@@ -287,6 +444,15 @@ listing read_listing(std::string_view raw, std::string which, const std::string&
         }
         l.entries.push_back({key, entry_text(line), i});
     }
+    std::string why;
+    if (lines.empty())
+        why = "it holds no line at all";
+    else if (!lines.back().ends_in_lf)
+        why = "its last line has no line end";
+    else if (listed < counted)
+        why = "it holds " + std::to_string(listed) + " of the " + std::to_string(counted) + " entries that DIR counted";
+    if (!why.empty())
+        l.not_whole_note = "gorbelat: \"" + l.which + "\" directory file is not whole: " + why;
     return l;
 }
 
@@ -297,7 +463,8 @@ listing read_listing(std::string_view raw, std::string which, const std::string&
 // front of the entry it stops at, back to the entry the read before stopped
 // at. The notes on a listing are written right after the read that meets
 // what they are about (the first unsorted entry, the first odd line); the
-// order note in front of the odd-lines note when one read meets both.
+// order note in front of the odd-lines note when one read meets both; the
+// note on a listing that is not whole after the read that finds its end.
 std::vector<std::string> notes_due_at_read(const listing& l, std::size_t read) {
     // The lines this read meets: [first_line, past_line).
     std::size_t first_line = read == 0 ? 0 : l.entries[read - 1].line + 1;
@@ -307,6 +474,9 @@ std::vector<std::string> notes_due_at_read(const listing& l, std::size_t read) {
         notes.push_back(l.order_note);
     if (l.has_odd && first_line <= l.first_odd_line && l.first_odd_line < past_line)
         notes.push_back(l.odd_note);
+    // Known once the read finds the listing's end.
+    if (!l.not_whole_note.empty() && read == l.entries.size())
+        notes.push_back(l.not_whole_note);
     return notes;
 }
 
@@ -326,7 +496,7 @@ struct streams {
 
 // The command for one name, or the note that it is left out.
 void write_command(streams& s, const std::string& key, bool is_echo, std::string_view drive) {
-    name_fault fault = fault_of(key);
+    name_fault fault = is_echo ? echo_fault_of(key) : copy_fault_of(key);
     if (fault == name_fault::none) {
         s.command(is_echo ? echo_command(key) : copy_command(key, drive));
         return;
@@ -347,10 +517,11 @@ std::vector<std::string> reference_lines(std::string_view raw) {
 
 reference_run reference_gorbelat(std::string_view olist, std::string_view nlist, std::string_view drive,
                                  std::string_view olist_name, std::string_view nlist_name) {
-    const std::string olist_key = name_key(olist_name);
-    const std::string nlist_key = name_key(nlist_name);
-    const listing old_listing = read_listing(olist, "old", olist_key, nlist_key);
-    const listing new_listing = read_listing(nlist, "new", olist_key, nlist_key);
+    own_keys own;
+    own.exact = {name_key(olist_name), name_key(nlist_name)};
+    own.any_case = {dotted_name_key(olist_name), dotted_name_key(nlist_name)};
+    const listing old_listing = read_listing(olist, "old", own);
+    const listing new_listing = read_listing(nlist, "new", own);
 
     reference_run run;
     streams s{run};
@@ -388,7 +559,8 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
             read(new_listing, ++n);
     }
 
-    if (old_listing.has_unsorted || new_listing.has_unsorted || old_listing.has_odd || new_listing.has_odd)
+    if (old_listing.has_unsorted || new_listing.has_unsorted || old_listing.has_odd || new_listing.has_odd ||
+        !old_listing.not_whole_note.empty() || !new_listing.not_whole_note.empty())
         run.status = 3;
     else if (run.counts.left_out > 0)
         run.status = 2;

@@ -39,6 +39,15 @@ const std::string blank = "a blank inside the name, where a command line would c
 const std::string not_dos = "not a DOS file name";
 const std::string command_byte = "a command line takes a byte of it for its own";
 const std::string device = "the name of a device";
+const std::string other_case = "DOS upper-cases it to another name, so no command line can open it as listed";
+const std::string echo_switch = "ECHO would take it for its switch";
+
+// A whole listing that holds no entry.
+const std::string no_entries = " Directory of C:\\WORK\r\n";
+
+std::string not_whole(const std::string& which, const std::string& why) {
+    return "gorbelat: \"" + which + "\" directory file is not whole: " + why + "\r\n";
+}
 
 const std::string old_odd = "gorbelat: \"old\" directory file has lines that no DIR writes\r\n";
 const std::string new_odd = "gorbelat: \"new\" directory file has lines that no DIR writes\r\n";
@@ -76,14 +85,20 @@ TEST(ReferenceNameKeys, TheListingFilesOwnLinesArePassedOver) {
         {"old.lst", "NEW.LST", "NEW      LST", ""},
         {"a.b.c", "new.lst", "A        B.C", ""},
         {"listing", "new.lst", "LISTING", ""},
-        // Lines are not case-folded, and a path matches no line.
-        {"old.lst", "new.lst", "old      lst", "COPY old.lst A:\r\n"},
+        // 4DOS's layout, in either case.
+        {"old.lst", "new.lst", "old.lst           34   5-01-24   1:01", ""},
+        {"old.lst", "NEW.LST", "New.Lst", ""},
+        {"OLDLISTING.LST", "new.lst", "oldlisti.lst", ""},
+        {"listing", "new.lst", "listing", ""},
+        // DIR's layout is not case-folded, and a path matches no line.
+        {"old.lst", "new.lst", "old      lst", left_out("COPY", "old.lst", other_case)},
         {"C:\\OLD.LST", "new.lst", "OLD      LST", "COPY OLD.LST A:\r\n"},
         {"lists/old.lst", "new.lst", "OLD      LST", "COPY OLD.LST A:\r\n"},
+        {"lists/old.lst", "new.lst", "old.lst", "COPY old.lst A:\r\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.olist_name + " " + r.nlist_name + " " + r.line);
-        reference_run run = reference_gorbelat("", r.line + "\r\n", "A:", r.olist_name, r.nlist_name);
+        reference_run run = reference_gorbelat(no_entries, r.line + "\r\n", "A:", r.olist_name, r.nlist_name);
         expect_streams(run, r.interleaved);
     }
 }
@@ -99,9 +114,21 @@ TEST(ReferenceNames, CommandOrNoteForOneName) {
         {"READ     ME       1234  1-01-80  0:00a", false, "COPY READ.ME  A:\r\n", 0},
         {"100%     TXT", false, "COPY 100%%.TXT A:\r\n", 0},
         {"\x7f", false, "COPY \x7f A:\r\n", 0},
-        {"ON", true, "ECHO.ON\r\n", 0},
-        {"off", true, "ECHO.off\r\n", 0},
+        {"ON", true, left_out("ECHO", "ON", echo_switch), 2},
+        {"off", true, left_out("ECHO", "off", echo_switch), 2},
+        {"ON", false, "COPY ON A:\r\n", 0},
         {"ON       TXT", true, "ECHO ON.TXT\r\n", 0},
+        {"lc       TXT", false, left_out("COPY", "lc.TXT", other_case), 2},
+        {"lc       TXT", true, "ECHO lc.TXT\r\n", 0},
+        {"M\x94" "BEL    TXT", false, left_out("COPY", "M\\x94BEL.TXT", other_case), 2},
+        {"M\x99" "BEL    TXT", false, "COPY M\x99" "BEL.TXT A:\r\n", 0},
+        // 4DOS's layout.
+        {"a.b                  3   6-11-24  18:00", false, "COPY a.b A:\r\n", 0},
+        {"zz.z", true, "ECHO zz.z\r\n", 0},
+        {"m\x81ll.txt", false, left_out("COPY", "m\\x81ll.txt", other_case), 2},
+        {"50%off.txt", false, "COPY 50%%off.txt A:\r\n", 0},
+        {"a^b.txt", false, left_out("COPY", "a^b.txt", command_byte), 2},
+        {"a.b.c", false, left_out("COPY", "a.b.c", not_dos), 2},
         {"LONGNAMEX TX", false, left_out("COPY", "LONGNAMEX TX", length), 2},
         {"AB CD    TXT", true, left_out("ECHO", "AB CD    TXT", blank), 2},
         {"ABC      T X", false, left_out("COPY", "ABC      T X", blank), 2},
@@ -118,7 +145,7 @@ TEST(ReferenceNames, CommandOrNoteForOneName) {
     for (const row& r : rows) {
         SCOPED_TRACE(testing::PrintToString(r.line));
         std::string listing = r.line + "\r\n";
-        reference_run run = r.deleted ? reference_gorbelat(listing, "") : reference_gorbelat("", listing);
+        reference_run run = r.deleted ? reference_gorbelat(listing, no_entries) : reference_gorbelat(no_entries, listing);
         expect_streams(run, r.interleaved);
         EXPECT_EQ(run.counts.left_out, r.status == 2 ? 1u : 0u);
         EXPECT_EQ(run.status, r.status);
@@ -142,12 +169,13 @@ TEST(ReferenceWalk, CommandsAndNotesInTheirPlaces) {
          "ECHO AAA\r\nCOPY BBB.TXT D:\\\r\nCOPY CCC D:\\\r\n", 0, {1, 1, 1, 0}},
         {"non-entries passed over", " Volume in drive A\r\n\r\n.     <DIR>\r\n..\r\n\x01X\r\nX\r\n", "X\n", "",
          0, {0, 0, 0, 0}},
-        {"left out, counted", "", "B&\r\nC\r\n", left_out("COPY", "B&", command_byte) + "COPY C D:\\\r\n", 2,
+        {"left out, counted", no_entries, "B&\r\nC\r\n", left_out("COPY", "B&", command_byte) + "COPY C D:\\\r\n", 2,
          {2, 0, 0, 1}},
         {"only the first 79 characters count", line108 + "\r\n", line79 + "bbb\r\n", "", 0, {0, 0, 0, 0}},
-        {"a 79-character last line without LF", line79 + "\r\n", line79, "", 0, {0, 0, 0, 0}},
-        {"a 78-character last line without LF", line78 + "\r\n", line78, "COPY LONG.TXT D:\\\r\n", 0,
-         {0, 0, 1, 0}},
+        {"a 79-character last line without LF", line79 + "\r\n", line79,
+         not_whole("new", "its last line has no line end"), 3, {0, 0, 0, 0}},
+        {"a 78-character last line without LF", line78 + "\r\n", line78,
+         "COPY LONG.TXT D:\\\r\n" + not_whole("new", "its last line has no line end"), 3, {0, 0, 1, 0}},
         {"a lone CR in front of column 79", "X" + std::string(20, ' ') + "\r\r\n", "X" + std::string(20, ' ') + "\r\n",
          "COPY X D:\\\r\n", 0, {0, 0, 1, 0}},
         {"a lone CR at column 79", line79 + "\rtail\r\n", line79 + "\r\n", old_odd, 3, {0, 0, 0, 0}},
@@ -156,12 +184,32 @@ TEST(ReferenceWalk, CommandsAndNotesInTheirPlaces) {
         {"an odd header line at the first read", "A\r\n", header1100 + "\r\nA\r\n", new_odd, 3, {0, 0, 0, 0}},
         {"unsorted: noted at the read that meets it", "A\r\nC\r\nB\r\n", "D\r\n",
          "ECHO A\r\nECHO C\r\n" + unsorted("old", "B", "C") + "ECHO B\r\nCOPY D D:\\\r\n", 3, {1, 3, 0, 0}},
-        {"unsorted: a key equal to the one before", "", "X\r\nX      \r\n",
+        {"unsorted: a key equal to the one before", no_entries, "X\r\nX      \r\n",
          "COPY X D:\\\r\n" + unsorted("new", "X", "X") + "COPY X D:\\\r\n", 3, {2, 0, 0, 0}},
         {"unsorted: shown as notes show names", "ZZ       TXT\r\nAB CD\r\n", "ZZ       TXT\r\nAB CD\r\n",
          unsorted("old", "AB CD", "ZZ.TXT") + unsorted("new", "AB CD", "ZZ.TXT"), 3, {0, 0, 0, 0}},
         {"order note in front of the odd-lines note", "B\r\n" + header1100 + "\r\nA\r\n", "B\r\n",
          unsorted("old", "A", "B") + old_odd + "ECHO A\r\n", 3, {0, 1, 0, 0}},
+        {"not whole: no line at all, noted where the end is read", "", "A\r\n",
+         not_whole("old", "it holds no line at all") + "COPY A D:\\\r\n", 3, {1, 0, 0, 0}},
+        {"not whole: a Ctrl-Z alone is no line", "A\r\n", "\x1a",
+         not_whole("new", "it holds no line at all") + "ECHO A\r\n", 3, {0, 1, 0, 0}},
+        {"not whole: a last line cut off, handled as it stands", "A\r\nB           10\r\n", "A\r\nB           1",
+         "COPY B D:\\\r\n" + not_whole("new", "its last line has no line end"), 3, {0, 0, 1, 0}},
+        {"not whole: a header line cut off", "A\r\n", " Volume in drive",
+         not_whole("new", "its last line has no line end") + "ECHO A\r\n", 3, {0, 1, 0, 0}},
+        {"not whole: fewer entries than counted, every form summed",
+         "       3 File(s)   16335360 bytes free\r\n.\r\nA\r\nB\r\n",
+         "        3 file(s)      3,814 bytes\r\n         1 dir(s)  16,334,848 bytes free\r\n"
+         "      3,814 bytes in 1 file and 1 dir    3,834 bytes allocated\r\n.\r\n..\r\nA\r\n",
+         not_whole("new", "it holds 3 of the 6 entries that DIR counted") + "ECHO B\r\n", 3, {0, 1, 0, 0}},
+        {"whole: entries DIR counts but no command takes, and more than counted",
+         "    4 Dir(s)\r\nNEW      LST\r\n.\r\n..\r\n"
+         "               <DIR>        05-01-96  1:20p 9 files\r\nDirectory of C:\\.\r\n",
+         "    2 Dir(s)\r\n.\r\n..\r\nDirectory of C:\\.\r\n", "", 0, {0, 0, 0, 0}},
+        {"whole: a long name is no count",
+         "                    12,345  05-01-96  1:20p 3 files\r\n         2 file(s)\r\nA\r\n", no_entries,
+         "ECHO A\r\n", 0, {0, 1, 0, 0}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

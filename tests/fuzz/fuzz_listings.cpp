@@ -25,6 +25,9 @@
 
 namespace {
 
+// The listing files' own entries, as the README's routine names them.
+const own_entries old_and_new = own_entries_of("old.lst", "new.lst");
+
 [[noreturn]] void property_broken(const char* what) {
     std::fprintf(stderr, "fuzz_listings: %s\n", what);
     std::abort();
@@ -89,17 +92,19 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
                 property_broken("a COPY line does not end in its drive");
             file.remove_suffix(3);
             ++copies;
-        } else if (command == "ECHO " || command == "ECHO.") {
+        } else if (command == "ECHO ") {
             ++echoes;
         } else {
             property_broken("a batch line is neither COPY nor ECHO");
         }
         file = trimmed(file);
-        bool switches_echo = same_letters(file, "ON") || same_letters(file, "OFF");
-        if (command == "ECHO " && switches_echo)
+        if (command == "ECHO " && (same_letters(file, "ON") || same_letters(file, "OFF")))
             property_broken("an ECHO line switches the echo");
-        if (command == "ECHO." && !switches_echo)
-            property_broken("ECHO. stands in front of a name other than ON or OFF");
+        // A lookup upper-cases these letters of code page 437 to others.
+        if (command == "COPY " && file.find_first_of("\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d"
+                                                     "\x91\x93\x94\x95\x96\x97\x98\xa0\xa1\xa2\xa3\xa4") !=
+                                      std::string_view::npos)
+            property_broken("a COPY line names a file that DOS looks up as another");
         check_file_name(file);
         start = end + 2;
     }
@@ -117,8 +122,8 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
         property_broken("ECHO lines and ECHO commands left out do not match deleted");
     if (copies_left_out + echoes_left_out != counts.left_out)
         property_broken("the notes do not match the entries left out");
-    if (count("\r\n") > counts.left_out + 4 ||
-        count(" directory file is not sorted: ") > 2 || count(" directory file has lines that no DIR writes") > 2)
+    if (count("\r\n") > counts.left_out + 6 || count(" directory file is not sorted: ") > 2 ||
+        count(" directory file has lines that no DIR writes") > 2 || count(" directory file is not whole: ") > 2)
         property_broken("more notes on the listings than one of each kind for each");
 }
 
@@ -147,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     open_text_memory(old_in_blocks ? new_in : old_in, old_in_blocks ? nlist : olist);
     listing old_listing;
     listing new_listing;
-    open_listing(old_listing, old_in, own_entry_key("old.lst"), own_entry_key("new.lst"));
-    open_listing(new_listing, new_in, own_entry_key("old.lst"), own_entry_key("new.lst"));
+    open_listing(old_listing, old_in, old_and_new);
+    open_listing(new_listing, new_in, old_and_new);
 
     batch_capture capture;
     batch out{capture.commands_out, capture.notes_out, "A:"};
