@@ -85,7 +85,8 @@ git -C "$source_dir" ls-files | LC_ALL=C sort | diff - "$work/source-names" >&2 
 mkdir "$work/sources"
 (cd "$work/sources" && unzip -q "$work/c/SOURCE/GORBELAT/SOURCES.ZIP")
 while IFS= read -r name; do
-XX
+    cmp -s "$source_dir/$name" "$work/sources/$name" ||
+        fail "SOURCES.ZIP's $name differs from the checkout's (cmake --build --preset dos makes it again)"
 done <"$work/source-names"
 [ -x "$work/sources/tools/dosbox-run" ] || fail "SOURCES.ZIP's tools/dosbox-run is not executable"
 
