@@ -54,3 +54,25 @@ endforeach()
 
 # TICKS.COM, which the benchmark's DOSBox timings run (bench/dos-ticks).
 add_dos_program(ticks TICKS bench/ticks.cpp src/text_stream.cpp src/host_streams.cpp)
+
+# GORBELAT.ZIP, the FreeDOS package of both programs, their manuals, the
+# licence and the sources (cmake/freedos-package).  It is made on every
+# build, and left as it is when nothing in it changed.
+foreach(tool zip:zip groff:groff-base git:git)
+    string(REPLACE ":" ";" tool ${tool})
+    list(GET tool 0 program)
+    list(GET tool 1 package)
+    find_program(GORBELAT_PACKAGE_TOOL_${program} ${program})
+    if(NOT GORBELAT_PACKAGE_TOOL_${program})
+        message(FATAL_ERROR "The FreeDOS package needs ${program}: apt-get install -y ${package}")
+    endif()
+endforeach()
+set(GORBELAT_PRIMARY_SITE "not yet published" CACHE STRING
+    "Where the FreeDOS package is published, for its LSM's Primary-site")
+add_custom_target(freedos_package ALL
+    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/freedos-package ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
+            ${PROJECT_VERSION} ${GORBELAT_PRIMARY_SITE} ${PROJECT_BINARY_DIR}/GORBELAT.ZIP
+    BYPRODUCTS ${PROJECT_BINARY_DIR}/GORBELAT.ZIP
+    COMMENT "FreeDOS package GORBELAT.ZIP"
+    VERBATIM)
+add_dependencies(freedos_package gorbelat_dos lsort_dos)

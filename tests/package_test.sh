@@ -1,6 +1,8 @@
 #!/bin/bash
 # Installs with cmake --install and builds the Debian package with CPack,
-# unpacks it, and runs the packaged program on the bundled examples.
+# unpacks it, and runs the packaged program on the bundled examples; then
+# builds the package of a tree without a DOS build, which holds no DOS
+# directory and says nothing of DOS programs.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 # Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
@@ -24,6 +26,8 @@ deb=$(ls "$work"/package/gorbelat_*.deb)
 echo "package_test: built $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Depends
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package declares no dependency on libc6"
+dpkg-deb -f "$deb" Description | grep -q "Both come as DOS programs too" ||
+    fail "the package's description does not say that the DOS programs come too"
 
 dpkg-deb -x "$deb" "$work/root"
 (cd "$work/root" && find . -type f | sort)
@@ -31,6 +35,15 @@ for f in usr/bin/gorbelat usr/share/man/man1/gorbelat.1 usr/share/gorbelat/dos/G
          usr/bin/lsort usr/share/man/man1/lsort.1 usr/share/gorbelat/dos/LSORT.COM; do
     [ -f "$work/root/$f" ] || fail "the package holds no $f"
 done
+# The copyright file: the machine-readable format, the MIT (Expat) licence
+# with LICENSE's text, each line indented, an empty one as " .".
+copyright=$work/root/usr/share/doc/gorbelat/copyright
+[ -f "$copyright" ] || fail "the package holds no usr/share/doc/gorbelat/copyright"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$copyright" &&
+    grep -q '^Copyright: 2026 the gorbelat developers$' "$copyright" && grep -q '^License: Expat$' "$copyright" ||
+    fail "the copyright file lacks its format, copyright or licence line: $(cat "$copyright")"
+sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' | cmp -s - "$source/LICENSE" ||
+    fail "the copyright file does not hold LICENSE's text"
 
 cd "$source/examples"
 timeout 60 "$work/root/usr/bin/gorbelat" OLD.LST NEW.LST A: >"$work/out.bat" 2>"$work/summary" ||
@@ -43,3 +56,14 @@ timeout 60 "$work/root/usr/bin/lsort" "$work/unsorted.lst" "$work/sorted.lst" ||
     fail "the packaged lsort failed"
 [ "$(cat "$work/sorted.lst")" = $'A\r\nB\r' ] || fail "the packaged lsort sorted into: $(cat -A "$work/sorted.lst")"
 echo "package_test: packaged lsort sorted a file"
+
+# A tree without a DOS build: its package says nothing of DOS programs and
+# holds no directory for them.
+timeout 300 cmake -S "$source" -B "$work/no-dos" -DBUILD_TESTING=OFF -DGORBELAT_DOS_BUILD="$work/none" >/dev/null
+timeout 300 cmake --build "$work/no-dos" --target gorbelat lsort -j 8 >/dev/null
+(cd "$work/no-dos" && timeout 300 cpack -B "$work/no-dos-package" >/dev/null) ||
+    fail "cpack could not build the package without a DOS build"
+deb=$(ls "$work"/no-dos-package/gorbelat_*.deb)
+dpkg-deb -f "$deb" Description | grep -q DOS.programs && fail "the package without DOS programs says they come"
+dpkg-deb -c "$deb" | grep -q /dos/ && fail "the package without DOS programs holds: $(dpkg-deb -c "$deb" | grep /dos/)"
+echo "package_test: a package without a DOS build holds and names no DOS program"
