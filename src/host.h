@@ -11,6 +11,7 @@
 
 #if !defined(GORBELAT_HOST_DOS)
 #include <cerrno>
+#include <cstring>
 #endif
 
 // An open file, as the host names it.
@@ -72,6 +73,30 @@ inline constexpr char host_path_separator = '/';
 inline constexpr std::string_view host_directory_ends = "/";
 inline constexpr std::string_view host_temporary_variable = "TMPDIR";
 inline constexpr bool host_rename_replaces = true;
+#endif
+
+// The two scans that the walk runs over nearly every byte of both listings.
+// The DOS build has the C library's memory functions only as calls, and
+// its memcmp gives no place: there each is a single string instruction.
+//
+// The number of bytes at the fronts of a and b that are alike, of at most
+// size.
+std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size);
+
+// The first of size bytes at text that is an LF, or null.
+#if defined(GORBELAT_HOST_DOS)
+inline const char* host_find_lf(const char* text, std::size_t size) {
+    if (size == 0)
+        return nullptr;
+    bool found;
+    // Stops one byte behind the first LF, or behind the end.
+    asm("repne scasb" : "+D"(text), "+c"(size), "=@ccz"(found) : "a"('\n') : "memory");
+    return found ? text - 1 : nullptr;
+}
+#else
+inline const char* host_find_lf(const char* text, std::size_t size) {
+    return static_cast<const char*>(std::memchr(text, '\n', size));
+}
 #endif
 
 // Opens the file at path for reading.  A directory fails as a file that does

@@ -5,27 +5,12 @@
 
 namespace {
 
-// Most keys differ in their first byte, which is looked at first.
-bool same_key(const entry_key& a, const entry_key& b) {
-    return a[0] == b[0] && std::memcmp(a.data(), b.data(), key_size) == 0;
-}
-
 // upper: upper-cased already.
-bool same_key_in_any_case(const entry_key& key, const entry_key& upper) {
+bool same_key_in_any_case(const char* key, const entry_key& upper) {
     for (std::size_t i = 0; i < key_size; ++i)
         if (ascii_upper(key[i]) != upper[i])
             return false;
     return true;
-}
-
-bool is_own_entry(const own_entries& own, const entry_key& key) {
-    for (const entry_key& own_key : own.dir_layout)
-        if (same_key(key, own_key))
-            return true;
-    for (const entry_key& own_key : own.dotted)
-        if (same_key_in_any_case(key, own_key))
-            return true;
-    return false;
 }
 
 bool is_odd(std::size_t characters, bool lone_cr_behind) {
@@ -163,8 +148,31 @@ entry_key own_dotted_entry_key(std::string_view file_name) {
 }
 
 own_entries own_entries_of(std::string_view olist_name, std::string_view nlist_name) {
-    return {{own_entry_key(olist_name), own_entry_key(nlist_name)},
-            {own_dotted_entry_key(olist_name), own_dotted_entry_key(nlist_name)}};
+    own_entries own{{own_entry_key(olist_name), own_entry_key(nlist_name)},
+                    {own_dotted_entry_key(olist_name), own_dotted_entry_key(nlist_name)},
+                    {}};
+    auto& special = own.special_first_bytes;
+    for (unsigned byte = 0; byte <= ' '; ++byte)
+        special[byte] = true;
+    special['.'] = true;
+    for (const entry_key& key : own.dir_layout)
+        special[static_cast<unsigned char>(key[0])] = true;
+    for (const entry_key& key : own.dotted) {
+        special[static_cast<unsigned char>(key[0])] = true;
+        if (key[0] >= 'A' && key[0] <= 'Z')
+            special[static_cast<unsigned char>(key[0] - 'A' + 'a')] = true;
+    }
+    return own;
+}
+
+bool is_own_entry(const own_entries& own, const char* key) {
+    for (const entry_key& own_key : own.dir_layout)
+        if (std::memcmp(key, own_key.data(), key_size) == 0)
+            return true;
+    for (const entry_key& own_key : own.dotted)
+        if (same_key_in_any_case(key, own_key))
+            return true;
+    return false;
 }
 
 entry_key key_of(std::string_view characters) {
@@ -176,17 +184,6 @@ entry_key key_of(std::string_view characters) {
         std::memcpy(key.data(), characters.data(), characters.size());
     }
     return key;
-}
-
-line_kind kind_of_line(const own_entries& own, std::string_view characters, const entry_key& key) {
-    // Headers, the closing count and empty lines begin with a blank or a
-    // control byte; bytes of 0x80 and above are letters of the code page.
-    if (characters.empty() || static_cast<unsigned char>(characters[0]) <= ' ')
-        return line_kind::other;
-    // An all-blank own key (a name with a path) matches none of these lines.
-    if (characters[0] == '.' || is_own_entry(own, key))
-        return line_kind::passed_over;
-    return line_kind::entry;
 }
 
 void tally_other_line(dir_tally& tally, std::string_view characters) {
@@ -233,7 +230,7 @@ bool next_entry(listing& l, entry_line& line) {
         if (characters.back() == '\n')
             characters.remove_suffix(1);
         line.key = key_of(characters);
-        switch (kind_of_line(*l.own, characters, line.key)) {
+        switch (kind_of_line(*l.own, characters, line.key.data())) {
         case line_kind::entry:
             ++l.tally.listed;
             take_entry(l, line.key, sorts_behind_last(l, line.key));
@@ -248,6 +245,38 @@ bool next_entry(listing& l, entry_line& line) {
     }
 }
 
+namespace {
+
+// Passes over the lines from next on that are entries in order, of 12 to 78
+// characters and a CR LF, up to the first other line, or the first whose LF
+// lies behind end; returns where it stopped.  Such lines are most lines of
+// a pair of listings: this is the path that costs, kept to what they need.
+// last_key: the key of the entry before, where it stands; listed: counted.
+const char* pass_over_ordinary_entries(const char* next, const char* end, const bool* special_first_bytes,
+                                       const char*& last_key, unsigned long& listed) {
+    const char* last = last_key;
+    unsigned long count = 0;
+    for (;;) {
+        const char* lf = host_find_lf(next, static_cast<std::size_t>(end - next));
+        if (lf == nullptr)
+            break;
+        auto first = static_cast<unsigned char>(*next);
+        // The key lies whole in the line, and nothing is passed over that
+        // could hold a lone CR.
+        if (static_cast<std::size_t>(lf - next) - (key_size + 1) >= entry_line_size - (key_size + 1) ||
+            lf[-1] != '\r' || special_first_bytes[first] || compare_keys(next, last) <= 0)
+            break;
+        last = next;
+        ++count;
+        next = lf + 1;
+    }
+    last_key = last;
+    listed += count;
+    return next;
+}
+
+} // namespace
+
 void skip_common_lines(listing& a, listing& b) {
     // The walk skips only where both have just taken entries of one key, or
     // none yet: from there on both take the same entries, so one order
@@ -255,36 +284,66 @@ void skip_common_lines(listing& a, listing& b) {
     // new to either stops the skip behind the line that finds it, for the
     // walk to note in its place.
     const unsigned known = a.faults & b.faults;
-    entry_key last_key = a.last_key;
+    const own_entries& own = *a.own;
+    // The last entry's key, where it stands: in the text, which stays in
+    // place until the skip ends, or in a key of its own.
+    const char* last_key = a.last_key.data();
+    // A line shorter than a key is read with blanks behind it, into the one
+    // of two keys that does not hold the last entry's.
+    std::array<entry_key, 2> short_keys;
     unsigned found = 0;
     dir_tally shared;
     common_text common = find_common_text(a.text, b.text);
-    common_line line;
-    while ((found & ~known) == 0 && next_common_line(common, entry_line_size, line)) {
+    const char* next = common.front;
+    const char* const end = common.front + common.alike;
+    while ((found & ~known) == 0) {
+        next = pass_over_ordinary_entries(next, end, own.special_first_bytes.data(), last_key, shared.listed);
+        // Every other line, by the rule that the reader follows.
+        common.handed_out = static_cast<std::size_t>(next - common.front);
+        common_line line;
+        if (!next_common_line(common, entry_line_size, line))
+            break;
+        next = common.front + common.handed_out;
         if (is_odd(line.characters.size(), line.lone_cr_behind))
             found |= listing_odd_lines;
-        entry_key key = key_of(line.characters);
-        line_kind kind = kind_of_line(*a.own, line.characters, key);
-        if (kind == line_kind::other) {
+        const char* key = line.characters.data();
+        if (line.characters.size() < key_size) {
+            entry_key& padded = last_key == short_keys[0].data() ? short_keys[1] : short_keys[0];
+            padded = key_of(line.characters);
+            key = padded.data();
+        }
+        switch (kind_of_line(own, line.characters, key)) {
+        case line_kind::other:
             tally_other_line(shared, kept_part(line.characters));
             continue;
-        }
-        ++shared.listed;
-        if (kind == line_kind::passed_over)
+        case line_kind::passed_over:
+            ++shared.listed;
             continue;
+        case line_kind::entry:
+            ++shared.listed;
+            break;
+        }
         if (compare_keys(key, last_key) <= 0) {
             found |= listing_unsorted;
+            // Copied first: last_key may be a's own.
+            entry_key unsorted;
+            entry_key after;
+            std::memcpy(unsorted.data(), key, key_size);
+            std::memcpy(after.data(), last_key, key_size);
             for (listing* l : {&a, &b}) {
-                l->last_key = last_key;
-                take_entry(*l, key, false);
+                l->last_key = after;
+                take_entry(*l, unsorted, false);
             }
         }
         last_key = key;
     }
+    common.handed_out = static_cast<std::size_t>(next - common.front);
+    entry_key kept_last_key;
+    std::memcpy(kept_last_key.data(), last_key, key_size);
     pass_over_common_lines(a.text, b.text, common);
     for (listing* l : {&a, &b}) {
         l->faults |= found & listing_odd_lines;
-        l->last_key = last_key;
+        l->last_key = kept_last_key;
         l->tally.listed += shared.listed;
         l->tally.counted += shared.counted;
         l->any_line |= common.handed_out > 0;

@@ -35,10 +35,18 @@ struct entry_line {
 
 namespace key_detail {
 
+// The bytes at `bytes` as a word, read by a copy of a fixed size, which
+// every compiler makes a single load, also where memcpy is no builtin.
+template <typename word>
+word load(const char* bytes) {
+    word w;
+    __builtin_memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
 template <typename word>
 word big_endian(const char* bytes) {
-    word w;
-    std::memcpy(&w, bytes, sizeof w);
+    word w = load<word>(bytes);
     if constexpr (std::endian::native == std::endian::little) {
         if constexpr (sizeof w == 8)
             w = __builtin_bswap64(w);
@@ -50,21 +58,49 @@ word big_endian(const char* bytes) {
 
 } // namespace key_detail
 
-// Orders keys as their bytes are ordered as unsigned values, byte by byte:
-// negative, zero or positive, as memcmp.  With 64-bit registers, compared
-// as a word of their first 8 bytes and one of the last 4, each with its
-// first byte the most significant, which orders them alike and costs less.
-inline int compare_keys(const entry_key& a, const entry_key& b) {
-    if constexpr (sizeof(void*) < 8)
-        return std::memcmp(a.data(), b.data(), key_size);
+// Orders the keys at a and b as their bytes are ordered as unsigned values,
+// byte by byte: negative, zero or positive, as memcmp, without a call.
+// With 64-bit registers, compared as a word of their first 8 bytes and one
+// of the last 4, each with its first byte the most significant, which
+// orders them alike.  With 32-bit ones (the DOS build: a 386 has no byte
+// swap), word by word for equality, and in the first word that differs, by
+// its first byte that differs.
+[[gnu::always_inline]] inline int compare_keys(const char* a, const char* b) {
     using key_detail::big_endian;
-    auto a_high = big_endian<std::uint64_t>(a.data());
-    auto b_high = big_endian<std::uint64_t>(b.data());
-    if (a_high != b_high)
-        return a_high < b_high ? -1 : 1;
-    auto a_low = big_endian<std::uint32_t>(a.data() + 8);
-    auto b_low = big_endian<std::uint32_t>(b.data() + 8);
-    return a_low < b_low ? -1 : a_low > b_low;
+    using key_detail::load;
+    if constexpr (sizeof(void*) >= 8) {
+        auto a_high = big_endian<std::uint64_t>(a);
+        auto b_high = big_endian<std::uint64_t>(b);
+        if (a_high != b_high)
+            return a_high < b_high ? -1 : 1;
+        auto a_low = big_endian<std::uint32_t>(a + 8);
+        auto b_low = big_endian<std::uint32_t>(b + 8);
+        return a_low < b_low ? -1 : a_low > b_low;
+    } else {
+        auto x = load<std::uint32_t>(a);
+        auto y = load<std::uint32_t>(b);
+        if (x == y) {
+            x = load<std::uint32_t>(a + 4);
+            y = load<std::uint32_t>(b + 4);
+            if (x == y) {
+                x = load<std::uint32_t>(a + 8);
+                y = load<std::uint32_t>(b + 8);
+                if (x == y)
+                    return 0;
+            }
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            // The lowest bit that differs lies in the first byte that does.
+            int shift = __builtin_ctz(x ^ y) & ~7;
+            return static_cast<int>((x >> shift) & 0xff) - static_cast<int>((y >> shift) & 0xff);
+        } else {
+            return x < y ? -1 : 1;
+        }
+    }
+}
+
+inline int compare_keys(const entry_key& a, const entry_key& b) {
+    return compare_keys(a.data(), b.data());
 }
 
 constexpr char ascii_upper(char c) {
@@ -86,6 +122,12 @@ entry_key own_dotted_entry_key(std::string_view file_name);
 struct own_entries {
     std::array<entry_key, 2> dir_layout;
     std::array<entry_key, 2> dotted;   // upper-cased: matched whatever the case
+    // The bytes that begin a line that may be no file's entry: a blank or a
+    // control byte (headers, DIR's count, empty lines), the dot (the "."
+    // and ".." entries), and the first byte of any of the keys above, in
+    // every case that is matched.  A line that begins with another byte is
+    // an entry.
+    std::array<bool, 256> special_first_bytes;
 };
 
 own_entries own_entries_of(std::string_view olist_name, std::string_view nlist_name);
@@ -101,8 +143,22 @@ enum class line_kind {
     other,         // a header, DIR's count, an empty line, an entry with no short name
 };
 
-// characters: the line without its line end, key: key_of(characters).
-line_kind kind_of_line(const own_entries& own, std::string_view characters, const entry_key& key);
+// Whether key (12 bytes) is that of a listing file's own entry.
+bool is_own_entry(const own_entries& own, const char* key);
+
+// characters: the line without its line end, key: its 12 columns, as
+// key_of(characters) gives them.  Inline: the skip asks it of most lines of
+// a pair of listings.
+inline line_kind kind_of_line(const own_entries& own, std::string_view characters, const char* key) {
+    // Headers, the closing count and empty lines begin with a blank or a
+    // control byte; bytes of 0x80 and above are letters of the code page.
+    auto first = static_cast<unsigned char>(characters.empty() ? '\0' : characters[0]);
+    if (first <= ' ')
+        return line_kind::other;
+    if (first == '.' || (own.special_first_bytes[first] && is_own_entry(own, key)))
+        return line_kind::passed_over;
+    return line_kind::entry;
+}
 
 // What tells whether a listing holds every entry that DIR wrote into it.
 struct dir_tally {

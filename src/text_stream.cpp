@@ -98,17 +98,7 @@ common_text find_common_text(const text_input& a, const text_input& b) {
         return {a.next, 0, 0};
     // Compared in bulk: most lines of two listings of one directory are alike.
     const std::size_t n = std::min(unread(a), unread(b));
-    // In ever smaller steps, each one ending inside the step before; a loop
-    // of its own for each, so that each compare has a fixed size.
-    std::size_t same = 0;
-    while (same + 256 <= n && std::memcmp(a.next + same, b.next + same, 256) == 0)
-        same += 256;
-    while (same + 32 <= n && std::memcmp(a.next + same, b.next + same, 32) == 0)
-        same += 32;
-    while (same + 8 <= n && std::memcmp(a.next + same, b.next + same, 8) == 0)
-        same += 8;
-    while (same < n && a.next[same] == b.next[same])
-        ++same;
+    std::size_t same = host_alike_bytes(a.next, b.next, n);
     return {a.next, same, 0};
 }
 
