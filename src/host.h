@@ -139,7 +139,8 @@ host_error host_look_at(const char* path, host_path_facts& facts);
 // yet written, what the host keeps of a file: its owner and group where
 // this process may give them, then its permissions, less set-user-ID
 // where the owner could not be kept and set-group-ID where the group
-// could not.
+// could not.  Given again once new_file is written, as a write by any
+// user but the superuser clears the set-ID bits.
 host_error host_keep_permissions(const char* old_path, host_file new_file);
 
 // The path of the file that path names, links followed, in into (of

@@ -562,7 +562,13 @@ int main(int argc, char* argv[]) {
     case output_way::written_back:
         break;
     }
-    if (host_error error = close_new_outfile(t)) {
+    // The set-ID bits again, which writing the file may have cleared.
+    host_error error = 0;
+    if (out.way == output_way::replaced && out.old_exists)
+        error = host_keep_permissions(target.data(), t.new_outfile_file);
+    if (host_error closed = close_new_outfile(t); error == 0)
+        error = closed;
+    if (error != 0) {
         report(messages, "Unable to write output", nullptr, "", error);
         discard_temporaries(t);
         return 1;
