@@ -21,5 +21,9 @@ set(CMAKE_ASM_FLAGS_INIT "-m16")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(GORBELAT_DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/dos.ld)
+# Linked as ELF, and then made the flat image: ld drops no unused section
+# (--gc-sections) where it writes a flat image itself.  The one segment is
+# code, data and stack at once: it is writable and executable by design.
 set(CMAKE_CXX_LINK_EXECUTABLE
-    "ld -m elf_i386 --gc-sections -T ${GORBELAT_DOS_LINKER_SCRIPT} -o <TARGET> <OBJECTS> <LINK_LIBRARIES>")
+    "ld -m elf_i386 --gc-sections -z noexecstack --no-warn-rwx-segments -T ${GORBELAT_DOS_LINKER_SCRIPT} -o <TARGET>.elf <OBJECTS> <LINK_LIBRARIES>"
+    "objcopy -O binary <TARGET>.elf <TARGET>")

@@ -1,7 +1,8 @@
 /* A DOS .COM program: a flat image loaded at offset 0x100 of its segment,
  * dos_start (host_dos_start.S) first.  .bss and the stack behind it take no
- * room in the file; all of it must fit in the one 64 KiB segment. */
-OUTPUT_FORMAT(binary)
+ * room in the file; all of it must fit in the one 64 KiB segment.  Linked
+ * as ELF, which objcopy makes the flat image (cmake/dos-toolchain.cmake). */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(dos_start)
 

@@ -10,6 +10,7 @@
 #include "text_stream.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 
@@ -32,6 +33,46 @@ std::array<char, host_read_block_size> nlist_block{};
 std::array<char, host_output_buffer_size> output_buffer{};
 // Room for every message the program writes, so that each goes out whole.
 std::array<char, 256> message_buffer{};
+
+// COMMAND.COM's longest batch line, CR LF included.  Past it the line is
+// cut or run in pieces, or ends the batch file, by the interpreter.
+constexpr std::size_t longest_batch_line = 127;
+// The longest COPY line is "COPY ", the longest written name, a blank, the
+// drive and CR LF.  The longest written name is a name field and an
+// extension (key_size less the blank between them) with every character a
+// "%" doubled, and the dot between: 2 * 11 + 1 = 23 characters.  That
+// leaves 127 - 5 - 23 - 1 - 2 = 96 for the drive.
+constexpr std::size_t longest_written_name = 2 * (key_size - 1) + 1;
+static_assert(longest_written_name <= std::tuple_size_v<decltype(file_name::written)>);
+constexpr std::size_t longest_drive = longest_batch_line - std::string_view("COPY ").size() - longest_written_name -
+                                      std::string_view(" ").size() - std::string_view("\r\n").size();
+static_assert(longest_drive == 96);
+
+// Why drive cannot stand in every COPY line as given, or nullptr: a control
+// byte would end the line or the batch file (LF, CR, Ctrl-Z) or act on the
+// screen, and a long one would make a line COMMAND.COM cuts.  Every other
+// byte is the user's to choose (A: >NUL may be meant).
+const char* drive_fault(std::string_view drive) {
+    for (char c : drive)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return " holds a control character";
+    return drive.size() > longest_drive ? " is too long for a batch line" : nullptr;
+}
+
+// The drive as a message shows it: a control byte as \xHH, so that a
+// terminal does not act on it.
+void put_shown(text_output& out, std::string_view text) {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20) {
+            put_text(out, {&c, 1});
+            continue;
+        }
+        const char shown[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+        put_text(out, {shown, sizeof shown});
+    }
+}
 
 // "what: why" and a newline, written at once.
 void report(text_output& messages, std::string_view what, host_error error) {
@@ -57,6 +98,15 @@ int main(int argc, char* argv[]) {
         text_output& shown_to = host_is_terminal(output_file) ? standard_output : standard_error;
         put_text(shown_to, usage);
         flush_text(shown_to);
+        return 1;
+    }
+    if (const char* fault = drive_fault(argv[3])) {
+        put_text(standard_error, "gorbelat: drive \"");
+        put_shown(standard_error, argv[3]);
+        put_text(standard_error, "\"");
+        put_text(standard_error, fault);
+        put_text(standard_error, "\n");
+        flush_text(standard_error);
         return 1;
     }
     const char* olist_name = argv[1];

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #if !defined(GORBELAT_HOST_DOS)
@@ -61,18 +62,23 @@ inline constexpr host_error host_permission_denied = EACCES;
 
 // How paths are made: the separator put between a directory and a name,
 // every character that ends a directory's part of a path, the variable
-// naming the directory for temporary files.  DOS's rename will not replace
-// a file.
+// naming the directory for temporary files and the directory taken where
+// it is unset ("" for the current one).  DOS's rename will not replace a
+// file, and DOS has no links.
 #if defined(GORBELAT_HOST_DOS)
 inline constexpr char host_path_separator = '\\';
 inline constexpr std::string_view host_directory_ends = "\\/:";
 inline constexpr std::string_view host_temporary_variable = "TEMP";
+inline constexpr std::string_view host_default_temporary_directory = "";
 inline constexpr bool host_rename_replaces = false;
+inline constexpr bool host_has_links = false;
 #else
 inline constexpr char host_path_separator = '/';
 inline constexpr std::string_view host_directory_ends = "/";
 inline constexpr std::string_view host_temporary_variable = "TMPDIR";
+inline constexpr std::string_view host_default_temporary_directory = "/tmp";
 inline constexpr bool host_rename_replaces = true;
+inline constexpr bool host_has_links = true;
 #endif
 
 // The two scans that the walk runs over nearly every byte of both listings.
@@ -99,6 +105,11 @@ inline const char* host_find_lf(const char* text, std::size_t size) {
 }
 #endif
 
+// Opens each of standard input, output and error that the program was
+// started without on the null device, so that no file opened later takes
+// its number.  Called first.
+void host_open_standard_files();
+
 // Opens the file at path for reading.  A directory fails as a file that does
 // not exist does, since DOS cannot open a directory at all.
 host_error host_open_for_reading(const char* path, host_file& file);
@@ -123,6 +134,12 @@ host_error host_create_new(const char* path, bool owner_only, host_file& file);
 // Opens an existing file, or a device, for writing, as it is.
 host_error host_open_for_writing(const char* path, host_file& file);
 
+// Opens the file at path for writing from its start, emptied, or makes it
+// (readable and writable by all, less what the user's mask takes), as a
+// shell's redirection does: through the links in path, by the system's
+// rules for them.
+host_error host_open_for_rewriting(const char* path, host_file& file);
+
 host_error host_close(host_file file);
 
 // Renames a file; it replaces a file at to where host_rename_replaces.
@@ -130,14 +147,25 @@ host_error host_rename(const char* from, const char* to);
 
 host_error host_remove(const char* path);
 
-enum class host_path_kind { missing, regular, directory, device };
+// A dangling link is a link that names a file not there.
+enum class host_path_kind { missing, regular, directory, device, dangling_link };
 
-// What path names.  A device is anything that is not a regular file or a
-// directory; read_only is set for a regular file that may not be written.
-host_error host_look_at(const char* path, host_path_kind& kind, bool& read_only);
+// What path names, links followed.  A device is anything that is not a
+// regular file or a directory.
+struct host_path_facts {
+    host_path_kind kind;
+    bool read_only;         // a regular file that may not be written
+    bool more_names;        // a regular file with other names (hard links)
+    bool standard_output;   // the very file open as standard output
+};
+host_error host_look_at(const char* path, host_path_facts& facts);
 
-// Gives the file a new file has been written in place of, at old_path, its
-// permissions, where the host has them.
+// Gives new_file, made to take the place of the file at old_path and not
+// yet written, what the host keeps of a file: its owner and group where
+// this process may give them, then its permissions, less set-user-ID
+// where the owner could not be kept and set-group-ID where the group
+// could not.  Given again once new_file is written, as a write by any
+// user but the superuser clears the set-ID bits.
 host_error host_keep_permissions(const char* old_path, host_file new_file);
 
 // The path of the file that path names, links followed, in into (of
@@ -148,12 +176,23 @@ bool host_follow_links(const char* path, char* into);
 // into, NUL-ended; returns its length, 0 where it is unset or empty.
 std::size_t host_temporary_directory(char* into, std::size_t size);
 
-// From now on, an interruption (POSIX: SIGINT, SIGTERM, SIGHUP, SIGPIPE;
-// DOS: Ctrl-C or Ctrl-Break) calls cleanup(state) and ends the program.  On
-// DOS a critical error is answered "Fail", so that the call fails and the
-// caller cleans up.  cleanup must use nothing but host_close, host_rename
-// and host_remove.
+// A number of this process's own, as far as the host can tell processes
+// apart: on POSIX its process ID and the time; on DOS, which runs one
+// program at a time, the clock's ticks.
+std::uint32_t host_process_number();
+
+// From now on, an interruption (POSIX: SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
+// SIGTERM, SIGXCPU, SIGXFSZ; DOS: Ctrl-C or Ctrl-Break) calls
+// cleanup(state) and ends the program.  On DOS a critical error is answered
+// "Fail", so that the call fails and the caller cleans up.  cleanup must
+// use nothing but host_close, host_rename and host_remove.
 void host_on_interruption(void (*cleanup)(void* state), void* state);
+
+// Between these two, an interruption waits, and is acted on once released:
+// a file made, or removed, and what the cleanup knows of it change as one.
+// Not nested.
+void host_hold_interruptions();
+void host_release_interruptions();
 
 // Whether error, from making a file in a directory that is there, may mean
 // that the directory has no room for another: a full root directory on DOS

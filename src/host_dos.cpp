@@ -40,6 +40,10 @@ bool get_attributes(const char* path, unsigned& attributes) {
 
 } // namespace
 
+void host_open_standard_files() {
+    // DOS hands every program its standard handles open, on the console.
+}
+
 host_error host_open_for_reading(const char* path, host_file& file) {
     unsigned ax = 0x3D00;   // open, read only
     if (dos_call(ax, 0, 0, path)) {
@@ -100,6 +104,14 @@ host_error host_open_for_writing(const char* path, host_file& file) {
     return 0;
 }
 
+host_error host_open_for_rewriting(const char* path, host_file& file) {
+    unsigned ax = 0x3C00;   // create, or empty, no attributes
+    if (!dos_call(ax, 0, 0, path))
+        return static_cast<host_error>(ax);
+    file = static_cast<host_file>(ax);
+    return 0;
+}
+
 host_error host_close(host_file file) {
     unsigned ax = 0x3E00;
     return dos_call(ax, static_cast<unsigned>(file), 0, nullptr) ? 0 : static_cast<host_error>(ax);
@@ -117,17 +129,29 @@ host_error host_remove(const char* path) {
     return dos_call(ax, 0, 0, path) ? 0 : static_cast<host_error>(ax);
 }
 
-host_error host_look_at(const char* path, host_path_kind& kind, bool& read_only) {
-    read_only = false;
-    kind = host_path_kind::directory;
+host_error host_look_at(const char* path, host_path_facts& facts) {
+    // DOS has no links, and tells no file open as standard output from another.
+    facts = {host_path_kind::directory, false, false, false};
+    host_path_kind& kind = facts.kind;
+    bool& read_only = facts.read_only;
     // A root directory has no attributes to look up, and DOS looks up no
-    // other path with a separator at its end: it is left out.
-    const char* rest = path[0] != '\0' && path[1] == ':' ? path + 2 : path;
+    // other path with a separator at its end: it is left out.  A drive's
+    // root, or current directory, is there where the drive is: INT 21h
+    // AH=36h answers AX=FFFFh for a drive there is not.
+    const bool has_drive = path[0] != '\0' && path[1] == ':';
+    const char* rest = has_drive ? path + 2 : path;
     std::size_t length = 0;
     while (rest[length] != '\0')
         ++length;
-    if (length == 0 || (length == 1 && (rest[0] == '\\' || rest[0] == '/')))
+    if (length == 0 || (length == 1 && (rest[0] == '\\' || rest[0] == '/'))) {
+        unsigned ax = 0x3600;
+        // Drive 1 is A:, in either case; 0 the current drive.
+        unsigned dx = has_drive ? (static_cast<unsigned>(path[0]) | 0x20u) - 'a' + 1 : 0;
+        dos_call(ax, 0, 0, dx);
+        if (ax == 0xFFFF)
+            kind = host_path_kind::missing;
         return 0;
+    }
     char bare[host_path_size];
     std::size_t bare_length = static_cast<std::size_t>(rest - path) + length;
     if (bare_length >= sizeof bare)
@@ -183,6 +207,14 @@ char far_byte(unsigned segment, unsigned offset) {
 
 } // namespace
 
+// The BIOS's clock ticks since midnight, at 0040:006Ch.
+std::uint32_t host_process_number() {
+    std::uint32_t ticks = 0;
+    for (unsigned i = 4; i-- > 0;)
+        ticks = ticks << 8 | static_cast<unsigned char>(far_byte(0x40, 0x6C + i));
+    return ticks;
+}
+
 std::size_t host_temporary_directory(char* into, std::size_t size) {
     // NAME=value strings, NUL-ended, and an empty one behind the last; the
     // environment is at most 32 KiB.
@@ -193,9 +225,12 @@ std::size_t host_temporary_directory(char* into, std::size_t size) {
         unsigned matched = 0;
         while (matched < wanted.size() && far_byte(segment, at + matched) == wanted[matched])
             ++matched;
-        if (matched == wanted.size())
+        // The first counts, as in DOS's own lookup.
+        if (matched == wanted.size()) {
             for (at += matched; length + 1 < size && far_byte(segment, at) != '\0'; ++at)
                 into[length++] = far_byte(segment, at);
+            break;
+        }
         while (at < 0x8000 && far_byte(segment, at) != '\0')
             ++at;
         ++at;
@@ -228,6 +263,12 @@ void host_on_interruption(void (*cleanup)(void* state), void* state) {
     ax = 0x2524;
     dos_call(ax, 0, 0, dos_critical_error_handler);
 }
+
+// DOS acts on Ctrl-C only inside its own calls, on their entry: none comes
+// between a call's return and the program's next step, and nothing need
+// wait.
+void host_hold_interruptions() {}
+void host_release_interruptions() {}
 
 bool host_may_mean_full_directory(host_error error) {
     return error == dos_access_denied || error == dos_file_not_found || error == dos_path_not_found;

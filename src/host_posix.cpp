@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,6 +32,12 @@ std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size) {
     while (same < size && a[same] == b[same])
         ++same;
     return same;
+}
+
+void host_open_standard_files() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            open("/dev/null", O_RDWR);   // the lowest free number: fd
 }
 
 host_error host_open_for_reading(const char* path, host_file& file) {
@@ -103,6 +110,17 @@ host_error host_open_for_writing(const char* path, host_file& file) {
     return 0;
 }
 
+host_error host_open_for_rewriting(const char* path, host_file& file) {
+    int fd;
+    do
+        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    file = fd;
+    return 0;
+}
+
 host_error host_close(host_file file) {
     // Not tried again after EINTR: the descriptor is gone either way.
     return close(file) == 0 ? 0 : errno;
@@ -116,31 +134,50 @@ host_error host_remove(const char* path) {
     return unlink(path) == 0 ? 0 : errno;
 }
 
-host_error host_look_at(const char* path, host_path_kind& kind, bool& read_only) {
+host_error host_look_at(const char* path, host_path_facts& facts) {
     struct stat st;
-    read_only = false;
+    facts = {host_path_kind::missing, false, false, false};
     if (stat(path, &st) != 0) {
         if (errno != ENOENT)
             return errno;
-        kind = host_path_kind::missing;
+        if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode))
+            facts.kind = host_path_kind::dangling_link;
         return 0;
     }
+    struct stat output;
+    facts.standard_output =
+        fstat(host_standard_output, &output) == 0 && output.st_dev == st.st_dev && output.st_ino == st.st_ino;
     if (S_ISREG(st.st_mode)) {
-        kind = host_path_kind::regular;
+        facts.kind = host_path_kind::regular;
         // Write bits count, not only access(): the superuser may write
         // anything, yet a file no one may write is meant to stay as it is.
-        read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
+        facts.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path, W_OK) != 0;
+        facts.more_names = st.st_nlink > 1;
     } else {
-        kind = S_ISDIR(st.st_mode) ? host_path_kind::directory : host_path_kind::device;
+        facts.kind = S_ISDIR(st.st_mode) ? host_path_kind::directory : host_path_kind::device;
     }
     return 0;
 }
 
 host_error host_keep_permissions(const char* old_path, host_file new_file) {
-    struct stat st;
-    if (stat(old_path, &st) != 0 || fchmod(new_file, st.st_mode & 07777) != 0)
+    struct stat old_file;
+    if (stat(old_path, &old_file) != 0)
         return errno;
-    return 0;
+    // Only the superuser may give a file away; a user may give it a group
+    // of their own.  Failing both, the file stays the user's.
+    if (fchown(new_file, old_file.st_uid, old_file.st_gid) != 0)
+        fchown(new_file, static_cast<uid_t>(-1), old_file.st_gid);
+    struct stat made;
+    if (fstat(new_file, &made) != 0)
+        return errno;
+    // Set after the owner, as a change of owner clears the set-ID bits;
+    // each kept only with what it gives its power to, as cp -p does.
+    mode_t mode = old_file.st_mode & 07777;
+    if (made.st_uid != old_file.st_uid)
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    if (made.st_gid != old_file.st_gid)
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    return fchmod(new_file, mode) == 0 ? 0 : errno;
 }
 
 bool host_follow_links(const char* path, char* into) {
@@ -158,6 +195,11 @@ std::size_t host_temporary_directory(char* into, std::size_t size) {
     return length;
 }
 
+std::uint32_t host_process_number() {
+    // Process IDs a step apart start 4096 numbers apart.
+    return static_cast<std::uint32_t>(getpid()) * 4096u + static_cast<std::uint32_t>(std::time(nullptr));
+}
+
 bool host_may_mean_full_directory(host_error) {
     return false;   // a full file system is ENOSPC, as it says
 }
@@ -167,7 +209,15 @@ namespace {
 void (*interruption_cleanup)(void*);
 void* interruption_state;
 
-constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int interruptions[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXCPU, SIGXFSZ};
+
+sigset_t interruption_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : interruptions)
+        sigaddset(&set, signal_number);
+    return set;
+}
 
 extern "C" void on_interruption(int signal_number) {
     interruption_cleanup(interruption_state);
@@ -185,16 +235,24 @@ void host_on_interruption(void (*cleanup)(void* state), void* state) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on_interruption;
-    sigemptyset(&action.sa_mask);
     // One cleanup at a time.
-    for (int signal_number : interruptions)
-        sigaddset(&action.sa_mask, signal_number);
+    action.sa_mask = interruption_set();
     for (int signal_number : interruptions) {
         struct sigaction before;
         // A signal ignored when the program started (nohup) stays ignored.
         if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
             sigaction(signal_number, &action, nullptr);
     }
+}
+
+void host_hold_interruptions() {
+    sigset_t set = interruption_set();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void host_release_interruptions() {
+    sigset_t set = interruption_set();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 namespace {

@@ -1,8 +1,11 @@
 // The lsort program as a user runs it: against `LC_ALL=C sort` on the lines
 // as lsort reads them, into another file, in place and as a filter; its
 // messages and status; what it leaves on disk after a failure and after a
-// signal.  The test and each run are bounded in file size (RLIMIT_FSIZE),
-// each run in time too (alarm).
+// signal; what it keeps of the file it replaces, as root and as another
+// user where the test runs as root.  The test and each run are bounded in
+// file size (RLIMIT_FSIZE), each run in time too (alarm).  Where no real
+// directory shows a case at will, lsort runs with stand-ins for open
+// (lsort_shim.cpp) preloaded.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,6 +72,17 @@ struct launch {
     std::string output = "/dev/null";
     std::string tmpdir;
     rlim_t open_files = 0;   // the most files open at once, if not 0
+    // Variables set for the run; with the stand-ins for open preloaded
+    // where shim is set.
+    std::vector<std::pair<std::string, std::string>> variables = {};
+    bool shim = false;
+    mode_t mask = 022;
+    rlim_t file_bytes = 0;   // the largest file written, if not 0
+    bool append_output = false;
+    bool output_closed = false;
+    // Run as this user, in these groups, if user is not 0.
+    uid_t user = 0;
+    std::vector<gid_t> groups = {};
 };
 
 pid_t start(const launch& how, const fs::path& error_path) {
@@ -75,13 +90,15 @@ pid_t start(const launch& how, const fs::path& error_path) {
     if (pid == 0) {
         alarm(60);
         int in = open(how.input.c_str(), O_RDONLY);
-        int out = open(how.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int out = open(how.output.c_str(), O_WRONLY | O_CREAT | (how.append_output ? O_APPEND : O_TRUNC), 0666);
         int err = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (in < 0 || out < 0 || err < 0)
             _exit(125);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (how.output_closed)
+            close(1);
         // Nothing else open, whatever the test was handed, so that
         // open_files counts the program's own.
         for (int fd = 3; fd < 1024; ++fd)
@@ -90,6 +107,22 @@ pid_t start(const launch& how, const fs::path& error_path) {
             rlimit files{how.open_files, how.open_files};
             setrlimit(RLIMIT_NOFILE, &files);
         }
+        rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        if (how.file_bytes != 0) {
+            rlimit size{how.file_bytes, how.file_bytes};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        umask(how.mask);
+        for (const auto& [name, value] : how.variables)
+            setenv(name.c_str(), value.c_str(), 1);
+        if (how.shim) {
+            setenv("LD_PRELOAD", LSORT_SHIM_PATH, 1);
+            setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        }
+        if (how.user != 0 && (setgroups(how.groups.size(), how.groups.data()) != 0 ||
+                              setgid(how.groups.empty() ? how.user : how.groups[0]) != 0 || setuid(how.user) != 0))
+            _exit(124);
         if (how.tmpdir.empty())
             unsetenv("TMPDIR");
         else
@@ -333,17 +366,19 @@ TEST_F(LsortProgram, FailsSayingWhyAndLeavesEveryFileAsItWas) {
     EXPECT_EQ(read_file(dir / "out.lst"), "");
 }
 
-TEST_F(LsortProgram, RemovesItsTemporaryFilesWhenInterrupted) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+TEST_F(LsortProgram, RemovesItsTemporaryFilesWhenInterruptedAndShowsNoOneAPrivateFile) {
+    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXCPU, SIGXFSZ}) {
         SCOPED_TRACE(signal_number);
         // Input from a pipe that stays open: lsort waits for its end with a
         // run written and its new outfile made.
         fs::path fifo = dir / "in.fifo";
         fs::path out = dir / "out.lst";
         write_file(out, "old\r\n");
+        chmod(out.c_str(), 0600);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        pid_t pid = start({{LSORT_PATH, fifo.string(), out.string()}, "/dev/null", "/dev/null", tmp.string()},
-                          dir / "stderr");
+        launch how{{LSORT_PATH, fifo.string(), out.string()}, "/dev/null", "/dev/null", tmp.string()};
+        how.mask = 0;   // nothing kept from anyone but by the files' own modes
+        pid_t pid = start(how, dir / "stderr");
         int writer = open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);
         std::string text = big_listing();
@@ -355,6 +390,12 @@ TEST_F(LsortProgram, RemovesItsTemporaryFilesWhenInterrupted) {
         }
         EXPECT_TRUE(run_written) << "no run in TMPDIR";
         EXPECT_GE(left_behind({"in.fifo", "out.lst"}).size(), 2u) << "no run and new outfile";
+        // The private outfile's new version, and the runs, are as private.
+        for (const std::string& name : left_behind({"in.fifo", "out.lst"})) {
+            struct stat st;
+            fs::path made = fs::exists(dir / name) ? dir / name : tmp / name;
+            EXPECT_TRUE(stat(made.c_str(), &st) == 0 && (st.st_mode & 07777) == 0600) << made;
+        }
         kill(pid, signal_number);
         run_result result = finish(pid, dir / "stderr");
         close(writer);
@@ -366,3 +407,284 @@ TEST_F(LsortProgram, RemovesItsTemporaryFilesWhenInterrupted) {
 }
 
 } // namespace
+
+namespace {
+
+// Temporary files' names: LS, six hexadecimal digits, .TMP.
+bool is_temporary_name(const std::string& name) {
+    return name.size() == 12 && name.rfind("LS", 0) == 0 && name.substr(8) == ".TMP" &&
+           name.find_first_not_of("0123456789ABCDEF", 2) == 8;
+}
+
+// Waits up to 30 s for a file at path.
+bool appears(const fs::path& path) {
+    for (int wait = 0; wait < 600; ++wait) {
+        if (fs::exists(path))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+struct file_facts {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    ino_t inode;
+    bool operator==(const file_facts&) const = default;
+};
+
+file_facts facts_of(const fs::path& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), st.st_ino};
+}
+
+} // namespace
+
+TEST_F(LsortProgram, KeepsTheOwnerGroupAndModeAsCpPDoes) {
+    // Another user, in one other group; the owner is a third user.
+    constexpr uid_t other = 4321;
+    constexpr uid_t owner = 1234;
+    constexpr gid_t shared = 5678;
+    constexpr gid_t foreign = 9999;
+    const bool root = geteuid() == 0;
+    struct keep_case {
+        const char* what;
+        uid_t runner;   // 0: the test's own user
+        uid_t owner;    // 0: the test's own user
+        gid_t group;    // 0: the test's own group
+        mode_t mode;
+        file_facts kept;   // inode not compared
+    };
+    const uid_t me = geteuid();
+    const gid_t my_group = getegid();
+    std::vector<keep_case> cases = {
+        {"one's own file, set-ID bits and all", 0, 0, 0, 06750, {me, my_group, 06750, 0}},
+    };
+    if (root) {
+        cases.insert(cases.end(), {
+            {"a user's file, sorted by root", 0, owner, shared, 0640, {owner, shared, 0640, 0}},
+            {"a set-user-ID file, sorted by root", 0, owner, shared, 06755, {owner, shared, 06755, 0}},
+            {"a group-writable file, by another user of the group", other, owner, shared, 0664,
+             {other, shared, 0664, 0}},
+            {"set-ID bits, by another user of the group: the owner's goes", other, owner, shared, 06776,
+             {other, shared, 02776, 0}},
+            {"set-ID bits, by a user of neither: both go", other, owner, foreign, 06666, {other, other, 0666, 0}},
+        });
+    }
+    fs::permissions(dir, fs::perms::all);
+    write_file(dir / "in.lst", "B\r\nA\r\n");
+    chmod((dir / "in.lst").c_str(), 0644);
+    for (const keep_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path out = dir / "out.lst";
+        write_file(out, "old\r\n");
+        ASSERT_EQ(chown(out.c_str(), c.owner ? c.owner : me, c.group ? c.group : my_group), 0);
+        ASSERT_EQ(chmod(out.c_str(), c.mode), 0);
+        launch how{{(dir / "in.lst").string(), out.string()}};
+        how.user = c.runner;
+        if (c.runner != 0)
+            how.groups = {c.runner, shared};
+        run_result result = run(how);
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(read_file(out), "A\r\nB\r\n");
+        file_facts now = facts_of(out);
+        now.inode = 0;
+        EXPECT_EQ(now, c.kept);
+        EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
+        fs::remove(out);
+    }
+
+    // A file new to the directory gets what the user's mask leaves.
+    launch how{{(dir / "in.lst").string(), (dir / "new.lst").string()}};
+    how.mask = 027;
+    EXPECT_EQ(run(how).status, 0);
+    EXPECT_EQ(facts_of(dir / "new.lst").mode, 0640u);
+}
+
+TEST_F(LsortProgram, LeavesNoFileWhenASignalComesWhileOneIsMade) {
+    // The creating call waits a second with its file made: the signal
+    // comes before lsort hears of the file.  The first is the new outfile,
+    // the second the first run.
+    std::string text = big_listing();
+    write_file(dir / "in.lst", text);
+    for (int creation : {1, 2}) {
+        SCOPED_TRACE(creation);
+        write_file(dir / "out.lst", "old\r\n");
+        fs::remove(dir / "mark");
+        launch how{{LSORT_PATH, (dir / "in.lst").string(), (dir / "out.lst").string()}, "/dev/null", "/dev/null",
+                   tmp.string()};
+        how.shim = true;
+        how.variables = {{"LSORT_SHIM_WAIT_AT", std::to_string(creation)},
+                         {"LSORT_SHIM_MARK", (dir / "mark").string()}};
+        pid_t pid = start(how, dir / "stderr");
+        EXPECT_TRUE(appears(dir / "mark")) << "the stand-in for open made no file";
+        kill(pid, SIGTERM);
+        EXPECT_EQ(finish(pid, dir / "stderr").status, 128 + SIGTERM);
+        EXPECT_EQ(read_file(dir / "out.lst"), "old\r\n");
+        EXPECT_EQ(left_behind({"in.lst", "out.lst", "mark"}), std::vector<std::string>{});
+    }
+
+    // Runs past the largest file allowed: SIGXFSZ ends the sort, cleanly.
+    launch how{{(dir / "in.lst").string(), (dir / "out.lst").string()}, "/dev/null", "/dev/null", tmp.string()};
+    how.file_bytes = 1 << 20;
+    EXPECT_EQ(run(how).status, 128 + SIGXFSZ);
+    EXPECT_EQ(read_file(dir / "out.lst"), "old\r\n");
+    EXPECT_EQ(left_behind({"in.lst", "out.lst", "mark"}), std::vector<std::string>{});
+}
+
+TEST_F(LsortProgram, WritesAFileWithOtherNamesBackIntoItself) {
+    fs::path h1 = dir / "H1";
+    fs::path h2 = dir / "H2";
+    write_file(h1, "C\r\nB\r\nA\r\n");
+    fs::create_hard_link(h1, h2);
+    chmod(h1.c_str(), 0640);
+    const file_facts before = facts_of(h1);
+    run_result result = run({{h1.string(), h1.string()}});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(h2), "A\r\nB\r\nC\r\n");
+    EXPECT_EQ(facts_of(h1), before);
+    EXPECT_EQ(facts_of(h2), before);
+    EXPECT_EQ(left_behind({"H1", "H2"}), std::vector<std::string>{});
+
+    // Where the writing back fails, the sorted lines stay in the
+    // temporary file, which the message names.
+    write_file(h1, "Z\r\nY\r\n");
+    launch how{{h2.string(), h1.string()}};
+    how.shim = true;
+    how.variables = {{"LSORT_SHIM_FULL", h1.string()}};
+    result = run(how);
+    EXPECT_EQ(result.status, 1);
+    std::vector<std::string> kept = left_behind({"H1", "H2"});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(is_temporary_name(kept[0])) << kept[0];
+    EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + h1.string() +
+                                      "\": No space left on device; the sorted lines are kept in \"" +
+                                      (dir / kept[0]).string() + "\"\n"));
+    EXPECT_EQ(read_file(dir / kept[0]), "Y\r\nZ\r\n");
+}
+
+TEST_F(LsortProgram, CreatesWhatADanglingLinkNamesAsTheShellWould) {
+    write_file(dir / "in.lst", "B\r\nA\r\n");
+    fs::create_symlink("nowhere", dir / "DL");
+    run_result result = run({{(dir / "in.lst").string(), (dir / "DL").string()}});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_TRUE(fs::is_symlink(dir / "DL"));
+    EXPECT_EQ(read_file(dir / "nowhere"), "A\r\nB\r\n");
+    EXPECT_EQ(facts_of(dir / "nowhere").mode, 0644u);
+    EXPECT_EQ(left_behind({"in.lst", "DL", "nowhere"}), std::vector<std::string>{});
+
+    // In a sticky directory that all may write, the system follows no one
+    // else's link (fs.protected_symlinks), for lsort as for the shell.
+    if (geteuid() == 0 && read_file("/proc/sys/fs/protected_symlinks") == "1\n") {
+        fs::path sticky = dir / "sticky";
+        fs::create_directory(sticky);
+        chmod(sticky.c_str(), 01777);
+        fs::create_symlink("target", sticky / "DL");
+        ASSERT_EQ(lchown((sticky / "DL").c_str(), 1234, 1234), 0);
+        result = run({{(dir / "in.lst").string(), (sticky / "DL").string()}});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + (sticky / "DL").string() +
+                                          "\": Permission denied\n"));
+        EXPECT_FALSE(fs::exists(sticky / "target"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(sticky), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(LsortProgram, WritesTheFileOpenAsStandardOutputThroughIt) {
+    fs::path in = dir / "in.lst";
+    fs::path group = dir / "group.txt";
+    write_file(in, "B\r\nA\r\n");
+    for (std::string name : {"/dev/stdout", "/dev/fd/1", "group.txt"}) {
+        SCOPED_TRACE(name);
+        // { echo header; lsort in.lst NAME; echo footer; } >group.txt
+        write_file(group, "header\n");
+        const ino_t inode = facts_of(group).inode;
+        launch how{{in.string(), name == "group.txt" ? group.string() : name}, "/dev/null", group.string()};
+        how.append_output = true;
+        run_result result = run(how);
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(read_file(group), "header\nA\r\nB\r\n");
+        EXPECT_EQ(facts_of(group).inode, inode);
+        EXPECT_EQ(left_behind({"in.lst", "group.txt"}), std::vector<std::string>{});
+    }
+
+    // Started with standard output closed, lsort does not take infile for it.
+    launch how{{in.string(), "/dev/stdout"}};
+    how.output_closed = true;
+    run_result result = run(how);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(in), "B\r\nA\r\n");
+}
+
+TEST_F(LsortProgram, KeepsTheRunsForADeviceInTheDirectoryForTemporaryFiles) {
+    // TMPDIR unset: the first file made, a run, goes to /tmp, not /dev.
+    write_file(dir / "in.lst", big_listing(5 * 1024 * 1024));
+    for (bool filter : {false, true}) {
+        SCOPED_TRACE(filter ? "the filter" : "/dev/null");
+        launch how{{}, (dir / "in.lst").string()};
+        if (!filter)
+            how.arguments = {(dir / "in.lst").string(), "/dev/null"};
+        how.shim = true;
+        how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
+        run_result result = run(how);
+        EXPECT_EQ(result.status, 0) << result.error;
+        std::string first = read_file(dir / "mark");
+        EXPECT_EQ(first.substr(0, 5), "/tmp/");
+        EXPECT_TRUE(is_temporary_name(first.substr(5))) << first;
+        EXPECT_FALSE(fs::exists(first));
+    }
+}
+
+TEST_F(LsortProgram, SaysSoWhereEveryTemporaryNameIsTaken) {
+    std::string big = big_listing(5 * 1024 * 1024);
+    struct taken_case {
+        const char* what;
+        std::string text;
+        std::string outfile;
+        std::string message;
+    };
+    const taken_case cases[] = {
+        {"the new outfile", "B\r\nA\r\n", (dir / "out.lst").string(),
+         "lsort: Unable to write \"" + (dir / "out.lst").string() + "\": Every temporary file name tried is taken\n"},
+        {"a run", big, "/dev/null",
+         "lsort: Unable to write a temporary file in \"" + tmp.string() +
+             "/\": Every temporary file name tried is taken\n"},
+    };
+    for (const taken_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir / "in.lst", c.text);
+        launch how{{(dir / "in.lst").string(), c.outfile}, "/dev/null", "/dev/null", tmp.string()};
+        how.shim = true;
+        how.variables = {{"LSORT_SHIM_TAKEN", "1"}};
+        run_result result = run(how);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.error, with_crlf(c.message));
+        EXPECT_EQ(left_behind({"in.lst"}), std::vector<std::string>{});
+    }
+}
+
+TEST_F(LsortProgram, AHundredSortsAtOnceInOneDirectoryAllFindNames) {
+    // Each keeps two runs and a new outfile at once, all in one directory:
+    // three hundred names.  In memory where the system has a place for it.
+    char pattern[] = "/dev/shm/lsort-test-XXXXXX";
+    fs::path shared = fs::exists("/dev/shm") && mkdtemp(pattern) ? fs::path(pattern) : dir / "shared";
+    fs::create_directories(shared);
+    std::string text = big_listing(4 * 1024 * 1024 + 512 * 1024);
+    write_file(shared / "in.lst", text);
+    std::vector<pid_t> sorts;
+    for (int i = 0; i < 100; ++i)
+        sorts.push_back(start({{LSORT_PATH, (shared / "in.lst").string(), (shared / std::to_string(i)).string()},
+                               "/dev/null", "/dev/null", shared.string()},
+                              dir / ("stderr" + std::to_string(i))));
+    const std::string expected = sorted_by_sort(text);
+    for (int i = 0; i < 100; ++i) {
+        run_result result = finish(sorts[i], dir / ("stderr" + std::to_string(i)));
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_TRUE(read_file(shared / std::to_string(i)) == expected) << i;
+        fs::remove(dir / ("stderr" + std::to_string(i)));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 101);
+    fs::remove_all(shared);
+}

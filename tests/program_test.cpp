@@ -192,3 +192,35 @@ TEST(Status, AFailureIsOneWhateverElseHappened) {
                           "gorbelat: Unable to write output: No space left on device\r\n",
                           1}));
 }
+
+TEST(Drive, IsRefusedWhereItWouldEndALineOrTheBatchFileOrMakeALineTooLong) {
+    // The longest name a COPY line can carry, every character a "%" that
+    // the line doubles: with the longest drive taken, the line is the 127
+    // characters, CR LF included, that COMMAND.COM reads of a batch line.
+    scratch_dir dir;
+    dir.file("OLD.LST", dos_lines({" Directory of C:\\WORK"}));
+    dir.file("NEW.LST", dos_lines({"%%%%%%%% %%%        10 12-03-90   3:15p"}));
+    const std::string longest(127 - std::string("COPY  \r\n").size() - std::string(23, '%').size(), 'D');
+    const std::string copy_line = "COPY %%%%%%%%%%%%%%%%.%%%%%% " + longest + "\r\n";
+    ASSERT_EQ(copy_line.size(), 127u);
+    EXPECT_EQ(run_gorbelat({"OLD.LST", "NEW.LST", longest}, {.dir = dir.path}),
+              (run_result{copy_line, "gorbelat:  1 added, 0 deleted, 0 changed", 0}));
+    // Every other byte stays as the user wrote it.
+    EXPECT_EQ(run_gorbelat({"OLD.LST", "NEW.LST", "A: >NUL"}, {.dir = dir.path}).out,
+              "COPY %%%%%%%%%%%%%%%%.%%%%%% A: >NUL\r\n");
+
+    struct refusal {
+        std::string drive;
+        std::string err;
+    };
+    const refusal refusals[] = {
+        {"A:\nDEL *.*", "gorbelat: drive \"A:\\x0ADEL *.*\" holds a control character\r\n"},
+        {"A:\r", "gorbelat: drive \"A:\\x0D\" holds a control character\r\n"},
+        {"A:\x1a", "gorbelat: drive \"A:\\x1A\" holds a control character\r\n"},
+        {"A:\tB:", "gorbelat: drive \"A:\\x09B:\" holds a control character\r\n"},
+        {"\x1b[2J", "gorbelat: drive \"\\x1B[2J\" holds a control character\r\n"},
+        {longest + "D", "gorbelat: drive \"" + longest + "D\" is too long for a batch line\r\n"},
+    };
+    for (const refusal& r : refusals)
+        EXPECT_EQ(run_gorbelat({"OLD.LST", "NEW.LST", r.drive}, {.dir = dir.path}), (run_result{"", r.err, 1}));
+}

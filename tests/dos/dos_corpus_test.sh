@@ -109,16 +109,24 @@ case_args OLD.LST SUBDIR A:
 case_args . NEW.LST A:
 case_args NEW.LST NEW.LST A:
 
-# Drive texts: no blanks in them, as the tail has no quoting, and the
-# longest that fills the 126 bytes COMMAND.COM can pass.
+# Drive texts: no blanks in them, as the tail has no quoting; the longest
+# taken, 96 characters, which makes a COPY line of a 23-character name the
+# 127 characters (CR LF included) that COMMAND.COM reads of a batch line;
+# one more, and a Ctrl-Z, which would end the batch file: both refused.
 case_args OLD.LST NEW.LST %1
 case_args OLD.LST NEW.LST '%%A'
 case_args OLD.LST NEW.LST 'D:\BACKUP\WORK\'
 case_args OLD.LST NEW.LST 'A:&ECHO'
-in_front=" OLD.LST NEW.LST "
-longest_drive='A:'
-while [ ${#longest_drive} -lt $((126 - ${#in_front})) ]; do longest_drive+='\D'; done
-case_tail "$in_front${longest_drive:0:$((126 - ${#in_front}))}"
+longest_drive="A:$(repeat D 94)"
+case_args OLD.LST NEW.LST "$longest_drive"
+case_args OLD.LST NEW.LST "${longest_drive}D"
+expect OUT ''
+expect ERR 'gorbelat: drive "%sD" is too long for a batch line\r\n' "$longest_drive"
+expect RC 1
+case_args OLD.LST NEW.LST $'A:\032'
+expect OUT ''
+expect ERR 'gorbelat: drive "A:\\x1A" holds a control character\r\n'
+expect RC 1
 
 # Every fuzz seed and regression, split into its two listings as the fuzz
 # target splits it: a 2-byte little-endian length, then the old listing.

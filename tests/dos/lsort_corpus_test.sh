@@ -7,7 +7,7 @@
 # and exit codes must agree byte for byte.  Then, with TEMP on C:, a sort
 # whose output fills a floppy disk: the old outfile there stays whole, and
 # no temporary file is left on either drive; a floppy disk whose root
-# directory is full; and TEMP naming no directory.  All DOS runs are in one DOSBox
+# directory is full; and TEMP naming no directory, or a drive not there.  All DOS runs are in one DOSBox
 # session, from one batch file, by RUNCASES.COM.
 #   lsort_corpus_test.sh LSORT DOS_BUILD_DIR MAKE_LISTINGS DOSBOX_RUN SOURCE_DIR
 set -euo pipefail
@@ -123,8 +123,9 @@ mkfs.fat -C "$full_root" 360 >/dev/null
 for i in $(seq 0 111); do printf 'F%07dTXT ' "$i"; head -c 20 /dev/zero; done |
     dd of="$full_root" bs=512 seek=5 conv=notrunc status=none
 printf 'R\\ROOT.OUT R\\ROOT.ERR R\\ROOT.RC T01.TXT B:\\OUT.LST\r\n' >ROOT.TXT
-# And TEMP naming no directory.
+# And TEMP naming no directory, or the root of a drive that is not there.
 printf 'R\\NOTEMP.OUT R\\NOTEMP.ERR R\\NOTEMP.RC T01.TXT R\\NOTEMP.SRT\r\n' >NOTEMP.TXT
+printf 'R\\NODRIVE.OUT R\\NODRIVE.ERR R\\NODRIVE.RC T01.TXT R\\NODRIVE.SRT\r\n' >NODRIVE.TXT
 
 # The host program on every case, with the same arguments.
 while IFS= read -r line; do
@@ -153,6 +154,8 @@ printf '%s\r\n' \
     'RUNCASES LSORT.COM ROOT.TXT >R\RUNROOT.LOG' \
     'SET TEMP=C:\NODIR' \
     'RUNCASES LSORT.COM NOTEMP.TXT >R\RUNNOTMP.LOG' \
+    'SET TEMP=Q:\' \
+    'RUNCASES LSORT.COM NODRIVE.TXT >R\RUNNODRV.LOG' \
     'SET TEMP=' \
     'COPY A:\OUT.LST R\FLOPPY.OLD >NUL' \
     'DIR A:\ >R\FLOPPY.DIR' >RUN.BAT
@@ -166,7 +169,7 @@ DOSBOX_RUN_TIMEOUT=240 "$dosbox_run" "$c" -- \
     "CALL RUN.BAT" ||
     fail "DOSBox did not run the cases"
 seconds=$(($(date +%s) - started))
-for log in R/RUNCASES.LOG R/RUNFLOP.LOG R/RUNROOT.LOG R/RUNNOTMP.LOG; do
+for log in R/RUNCASES.LOG R/RUNFLOP.LOG R/RUNROOT.LOG R/RUNNOTMP.LOG R/RUNNODRV.LOG; do
     [ -f "$log" ] || fail "$log missing: RUN.BAT did not get that far"
     [ ! -s "$log" ] || fail "RUNCASES: $(cat "$log")"
 done
@@ -201,7 +204,7 @@ compare "the filter" R/FILTER.SRT "$host/$big_case.SRT"
 [ "$(cat R/FLOPPY.ERR)" = $'lsort: Unable to write output: No space left on device\r' ] ||
     fail "the full floppy: $(cat -A R/FLOPPY.ERR)"
 cmp -s R/FLOPPY.OLD OLDOUT.LST || fail "the full floppy: the old outfile was not left whole"
-! grep -q 'LSORT\$' R/FLOPPY.DIR || fail "the full floppy: a temporary file left on A: $(cat R/FLOPPY.DIR)"
+! grep -q '^LS[0-9A-F]\{6\} *TMP' R/FLOPPY.DIR || fail "the full floppy: a temporary file left on A: $(cat R/FLOPPY.DIR)"
 # DOS refuses a file in a full root directory as access denied, DOSBox as
 # not found: either way the message says that it may be full.
 [ "$(cat R/ROOT.RC)" = 1 ] &&
@@ -210,7 +213,10 @@ cmp -s R/FLOPPY.OLD OLDOUT.LST || fail "the full floppy: the old outfile was not
 [ "$(cat R/NOTEMP.RC)" = 1 ] && [ ! -e R/NOTEMP.SRT ] &&
     [ "$(cat R/NOTEMP.ERR)" = $'lsort: TEMP "C:\\NODIR" names no directory\r' ] ||
     fail "TEMP naming no directory: exit code $(cat R/NOTEMP.RC), $(cat -A R/NOTEMP.ERR)"
-left=$(find "$c" -name 'LSORT$*')
+[ "$(cat R/NODRIVE.RC)" = 1 ] && [ ! -e R/NODRIVE.SRT ] &&
+    [ "$(cat R/NODRIVE.ERR)" = $'lsort: TEMP "Q:\\" names no directory\r' ] ||
+    fail "TEMP on a drive that is not there: exit code $(cat R/NODRIVE.RC), $(cat -A R/NODRIVE.ERR)"
+left=$(find "$c" -name 'LS??????.TMP')
 [ -z "$left" ] || fail "temporary files left on C: $left"
 
 [ "$differences" -eq 0 ] || fail "$differences results of $count cases differ"

@@ -16,6 +16,7 @@
 #include "text_stream.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +76,12 @@ void check_file_name(std::string_view file) {
     }
 }
 
-void check_batch_lines(std::string_view batch, std::string_view messages, const change_counts& counts) {
+// Drives as a user may give them, the last as long as gorbelat takes.
+const std::string longest_drive = "D:" + std::string(94, 'X');
+const std::string_view drives[] = {"A:", "B:\\BACKUP\\", "A: >NUL", "%1", longest_drive};
+
+void check_batch_lines(std::string_view batch, std::string_view messages, const change_counts& counts,
+                       std::string_view drive) {
     unsigned long copies = 0;
     unsigned long echoes = 0;
     for (std::size_t start = 0; start < batch.size();) {
@@ -83,14 +89,18 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
         if (end == std::string_view::npos)
             property_broken("a batch line does not end in CR LF");
         std::string_view line = batch.substr(start, end - start);
+        // COMMAND.COM reads 127 characters of a batch line, CR LF included.
+        if (line.size() + 2 > 127)
+            property_broken("a batch line is longer than COMMAND.COM reads");
         if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
             property_broken("a batch line holds a control byte");
         std::string_view command = line.substr(0, 5);
         std::string_view file = line.substr(5);
         if (command == "COPY ") {
-            if (file.size() < 3 || file.substr(file.size() - 3) != " A:")
+            const std::string ending = " " + std::string(drive);
+            if (file.size() < ending.size() || file.substr(file.size() - ending.size()) != ending)
                 property_broken("a COPY line does not end in its drive");
-            file.remove_suffix(3);
+            file.remove_suffix(ending.size());
             ++copies;
         } else if (command == "ECHO ") {
             ++echoes;
@@ -156,11 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     open_listing(new_listing, new_in, old_and_new);
 
     batch_capture capture;
-    batch out{capture.commands_out, capture.notes_out, "A:"};
+    const std::string_view drive = drives[(size / 2) % std::size(drives)];
+    batch out{capture.commands_out, capture.notes_out, drive};
     change_counts counts = compare_listings(old_listing, new_listing, out);
     capture.flush();
 
-    reference_run want = reference_gorbelat(olist, nlist);
+    reference_run want = reference_gorbelat(olist, nlist, drive);
     if (capture.interleaved != want.interleaved)
         property_broken("the commands and notes differ from a plain merge's");
     if (counts.added != want.counts.added || counts.deleted != want.counts.deleted ||
@@ -169,6 +180,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int status = (old_listing.faults | new_listing.faults) != 0 ? 3 : counts.left_out > 0 ? 2 : 0;
     if (status != want.status)
         property_broken("the exit status differs from a plain merge's");
-    check_batch_lines(capture.commands, capture.notes, counts);
+    check_batch_lines(capture.commands, capture.notes, counts, drive);
     return 0;
 }
