@@ -14,7 +14,7 @@ set(CMAKE_ASM_COMPILER gcc)
 # host_dos_start.S calls main so too.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -mregparm=3 -ffreestanding -fno-pie -fno-exceptions -fno-rtti \
--fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector -fomit-frame-pointer \
+-fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector \
 -ffunction-sections -fdata-sections")
 set(CMAKE_ASM_FLAGS_INIT "-m16")
 # There is nothing to link a test program against.

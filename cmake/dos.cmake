@@ -42,7 +42,7 @@ add_dos_program(run_cases RUNCASES tests/dos/run_cases.cpp src/text_stream.cpp s
 add_dos_program(gorbelat_dos GORBELAT src/driver.cpp ${GORBELAT_PROGRAM_SOURCES})
 
 add_dos_program(lsort_dos LSORT src/lsort.cpp src/line_sort.cpp src/text_stream.cpp src/host_streams.cpp)
-# GORBELAT.COM and LSORT.COM must stay under 12 KiB.  Every 32-bit access
+# GORBELAT.COM and LSORT.COM must stay within 16 KiB (cmake/dos.ld).  Every 32-bit access
 # to the stack frame costs a prefix, and one past 127 bytes a 4-byte
 # offset: no frame pointer, no padding of the stack, and functions whose
 # steps are not folded into one large frame keep them short.  Nothing in a

@@ -3,16 +3,35 @@
 #include <algorithm>
 #include <initializer_list>
 
+// Literals as "...sv", whose length the compiler knows: the DOS build has no
+// builtin strlen, and would count each at every use.
+using namespace std::string_view_literals;
+
 namespace {
+
+// Why a command line cannot carry a name as it stands and mean that file.
+enum class name_fault {
+    none,
+    length,          // longer than DOS names are: DOS would cut it
+    blank,           // a command line would cut it at the blank
+    not_dos_name,    // a byte DOS allows in no name, or a control byte
+    command_byte,    // a byte that a command interpreter takes for its own
+    device,          // a device, which COPY would read from or write to
+    other_case,      // DOS upper-cases it to another name (COPY alone)
+    echo_switch,     // ON or OFF, which ECHO takes for its switch (ECHO alone)
+};
 
 // Columns 0 to 7 hold the name, 9 to 11 the extension; column 8 is a blank.
 constexpr std::size_t name_width = 8;
 constexpr std::size_t extension_column = name_width + 1;
 
 std::string_view without_trailing_blanks(std::string_view text) {
-    std::size_t end = text.find_last_not_of(' ');
-    return {text.data(), end == std::string_view::npos ? 0 : end + 1};
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
 }
+
+
 
 bool same_letters(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
@@ -22,59 +41,68 @@ bool same_letters(std::string_view a, std::string_view b) {
 // Names that DOS takes for a device whatever the extension: those of every
 // DOS, the memory managers' and DOS 7's, and the ports that drivers add.
 bool is_device(std::string_view name) {
-    constexpr std::string_view devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONFIG$",
-                                            "EMMXXXX0", "EMMQXXX0", "XMSXXXX0"};
+    // Most names are none: every device name has 3 to 8 characters and
+    // begins with one of these letters.
+    if (name.size() < 3)
+        return false;
+    switch (ascii_upper(name[0])) {
+    case 'A': case 'C': case 'E': case 'L': case 'N': case 'P': case 'X':
+        break;
+    default:
+        return false;
+    }
+    constexpr std::string_view devices[] = {"CON"sv, "PRN"sv, "AUX"sv, "NUL"sv, "CLOCK$"sv, "CONFIG$"sv,
+                                            "EMMXXXX0"sv, "EMMQXXX0"sv, "XMSXXXX0"sv};
     if (std::any_of(std::begin(devices), std::end(devices),
                     [&](std::string_view device) { return same_letters(name, device); }))
         return true;
     if (name.size() != 4 || name[3] < '1' || name[3] > '9')
         return false;
     std::string_view port(name.data(), 3);
-    return same_letters(port, "COM") || same_letters(port, "LPT");
+    return same_letters(port, "COM"sv) || same_letters(port, "LPT"sv);
 }
 
 
-// What each byte of a name or extension makes of it.
-struct byte_faults {
-    bool not_dos_name = false;
-    bool command_byte = false;
+// What a byte of a name or an extension makes of it, as bits.
+enum : unsigned char {
+    byte_blank = 16,         // a command line is cut at it
+    byte_not_dos_name = 1,   // DOS allows it in no name
+    byte_command = 2,        // a command interpreter takes it for its own
+    byte_lower_letter = 4,   // a to z, which DOS upper-cases on lookup
+    byte_lower_in_page = 8,  // a letter that code page 437 upper-cases
 };
 
-void check_bytes(std::string_view text, byte_faults& faults) {
-    for (char c : text) {
-        switch (c) {
-        // The interpreter takes the bytes DOS forbids in file names for its
-        // own syntax (redirections, pipes, switches, COPY's "+" and ","), and
-        // a second dot makes a path DOS refuses.
-        case '"': case '*': case '+': case ',': case '/': case ':': case ';': case '<':
-        case '=': case '>': case '?': case '[': case '\\': case ']': case '|': case '.':
-            faults.not_dos_name = true;
-            break;
-        // cmd.exe ends a command at "&", 4DOS at "^", and 4DOS removes
-        // back-quotes.
-        case '&': case '^': case '`':
-            faults.command_byte = true;
-            break;
-        default:
-            // A control byte breaks or ends the command line.
-            faults.not_dos_name |= static_cast<unsigned char>(c) < ' ';
-        }
-    }
-}
+constexpr std::array<unsigned char, 256> byte_classes = [] {
+    std::array<unsigned char, 256> classes{};
+    auto mark = [&](std::string_view bytes, unsigned char bits) {
+        for (char c : bytes)
+            classes[static_cast<unsigned char>(c)] |= bits;
+    };
+    // A control byte breaks or ends the command line.
+    for (unsigned c = 0; c < ' '; ++c)
+        classes[c] = byte_not_dos_name;
+    // The interpreter takes the bytes DOS forbids in file names for its own
+    // syntax (redirections, pipes, switches, COPY's "+" and ","), and a
+    // second dot makes a path DOS refuses.
+    mark("\"*+,/:;<=>?[\\]|."sv, byte_not_dos_name);
+    // cmd.exe ends a command at "&", 4DOS at "^", and 4DOS removes
+    // back-quotes.
+    mark("&^`"sv, byte_command);
+    mark(" "sv, byte_blank);
+    mark("abcdefghijklmnopqrstuvwxyz"sv, byte_lower_letter);
+    // Those that DOS's upper-case table (code page 437, MS-DOS's and
+    // DOSBox's default) maps to another: a lookup of a name holding one
+    // finds another name, or none.
+    mark("\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x91\x93\x94\x95\x96\x97\x98\xa0\xa1\xa2\xa3\xa4"sv,
+         byte_lower_in_page);
+    return classes;
+}();
 
-// A byte that DOS's upper-case table (code page 437, MS-DOS's and DOSBox's
-// default) maps to another: a lookup of a name holding it finds another
-// name, or none.
-bool upper_cases_to_other(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 0x81 && c <= 0x8d) || c == 0x91 || (c >= 0x93 && c <= 0x98) ||
-           (c >= 0xa0 && c <= 0xa4);
-}
-
-bool has_other_case(std::string_view text, bool letters_shown_lower) {
-    return std::any_of(text.begin(), text.end(), [&](char c) {
-        auto byte = static_cast<unsigned char>(c);
-        return upper_cases_to_other(byte) && !(letters_shown_lower && byte < 0x80);
-    });
+unsigned classes_of(std::string_view text) {
+    unsigned bits = 0;
+    for (char c : text)
+        bits |= byte_classes[static_cast<unsigned char>(c)];
+    return bits;
 }
 
 // What an entry's columns say of its file: the name and the extension, and
@@ -91,11 +119,16 @@ struct name_parts {
 // characters and blanks.  DIR's own layout never has a dot behind column 0
 // of its name field, and a name without a dot reads alike in both.
 bool split_dotted(std::string_view columns, name_parts& parts) {
-    std::size_t dot = columns.find('.');
-    std::size_t end = std::min(columns.find(' '), columns.size());
-    if (dot == 0 || dot > name_width || end < dot + 2 || end > dot + 4 ||
-        columns.find_first_not_of(' ', end) != std::string_view::npos)
+    std::size_t dot = 0;
+    std::size_t end = 0;
+    for (; end < columns.size() && columns[end] != ' '; ++end)
+        if (columns[end] == '.' && dot == 0)
+            dot = end;
+    if (dot == 0 || dot > name_width || end < dot + 2 || end > dot + 4)
         return false;
+    for (std::size_t blank = end; blank < columns.size(); ++blank)
+        if (columns[blank] != ' ')
+            return false;
     parts.name = {columns.data(), dot};
     parts.extension = {columns.data() + dot + 1, end - dot - 1};
     parts.written_extension = parts.extension;
@@ -119,24 +152,44 @@ name_parts parts_of(const entry_key& key) {
     return parts;
 }
 
+// The file that an entry names, worked out once.  Its columns are in DIR's
+// layout (name in 0 to 7, extension in 9 to 11) or in 4DOS's (name, dot
+// and extension from column 0 on, blanks behind).
+struct file_name {
+    name_parts parts;
+    // As a command writes it: "%" doubled, as the interpreter expands it.
+    std::array<char, longest_written_name> written;
+    std::size_t written_length;
+    name_fault fault;          // of the name itself, for either command
+    bool other_case;           // a lookup would upper-case it to another name
+    bool switches_echo;        // ON or OFF
+
+    std::string_view command_text() const { return {written.data(), written_length}; }
+};
+
 // name and extension: without their filling blanks, so that a blank left in
 // either has something behind it.
-name_fault fault_of(const name_parts& parts) {
-    if (parts.column_8 != ' ')
-        return name_fault::length;
-    if (parts.name.find(' ') != std::string_view::npos || parts.extension.find(' ') != std::string_view::npos)
-        return name_fault::blank;
-    byte_faults faults;
-    check_bytes(parts.name, faults);
-    check_bytes(parts.extension, faults);
-    if (faults.not_dos_name)
-        return name_fault::not_dos_name;
+void check_name(file_name& file) {
+    const name_parts& parts = file.parts;
+    file.other_case = false;
+    if (parts.column_8 != ' ') {
+        file.fault = name_fault::length;
+        return;
+    }
+    // Any blank left in a name or an extension without its filling blanks
+    // has something behind it.
+    unsigned bits = classes_of(parts.name) | classes_of(parts.extension);
+    if (bits & byte_blank) {
+        file.fault = name_fault::blank;
+        return;
+    }
+    // In 4DOS's layout a to z are only how 4DOS shows every name.
+    file.other_case = (bits & (parts.dotted ? byte_lower_in_page : byte_lower_letter | byte_lower_in_page)) != 0;
     // 4DOS reads "@NAME" as a file that lists the files to copy.
-    if (faults.command_byte || parts.name.starts_with('@'))
-        return name_fault::command_byte;
-    if (is_device(parts.name))
-        return name_fault::device;
-    return name_fault::none;
+    file.fault = bits & byte_not_dos_name                              ? name_fault::not_dos_name
+                 : bits & byte_command || parts.name.starts_with('@') ? name_fault::command_byte
+                 : is_device(parts.name)                              ? name_fault::device
+                                                                      : name_fault::none;
 }
 
 void append_written(file_name& file, std::string_view text) {
@@ -147,21 +200,59 @@ void append_written(file_name& file, std::string_view text) {
     }
 }
 
-// Every byte that a terminal could take for a control, the backslash and the
-// double quote as \xHH, so that a note shows every byte and sends none.
-void append_shown(file_name& file, std::string_view text) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < ' ' || byte > '~' || c == '\\' || c == '"') {
-            file.shown[file.shown_length++] = '\\';
-            file.shown[file.shown_length++] = 'x';
-            file.shown[file.shown_length++] = hex[byte >> 4];
-            file.shown[file.shown_length++] = hex[byte & 0xf];
-        } else {
-            file.shown[file.shown_length++] = c;
+file_name file_name_of(const entry_key& key) {
+    file_name file;
+    file.parts = parts_of(key);
+    file.written_length = 0;
+    check_name(file);
+    const name_parts& parts = file.parts;
+    file.switches_echo =
+        parts.extension.empty() && (same_letters(parts.name, "ON"sv) || same_letters(parts.name, "OFF"sv));
+    append_written(file, parts.name);
+    if (!parts.extension.empty()) {
+        append_written(file, ".");
+        append_written(file, parts.written_extension);
+    }
+    return file;
+}
+
+// A name as a note shows it: every byte that a terminal could take for a
+// control, the backslash and the double quote as \xHH, so that a note shows
+// every byte and sends none.  Made only for a note.
+struct shown_name {
+    std::array<char, 4 * key_size> text;
+    std::size_t length = 0;
+
+    void append(std::string_view piece) {
+        constexpr std::string_view hex = "0123456789ABCDEF";
+        for (char c : piece) {
+            auto byte = static_cast<unsigned char>(c);
+            if (byte < ' ' || byte > '~' || c == '\\' || c == '"') {
+                text[length++] = '\\';
+                text[length++] = 'x';
+                text[length++] = hex[byte >> 4];
+                text[length++] = hex[byte & 0xf];
+            } else {
+                text[length++] = c;
+            }
         }
     }
+    std::string_view view() const { return {text.data(), length}; }
+};
+
+shown_name shown_name_of(const entry_key& key, const file_name& file) {
+    shown_name shown;
+    // No DOS name can be made of such columns: shown as they stand.
+    if (file.fault == name_fault::length || file.fault == name_fault::blank) {
+        shown.append(without_trailing_blanks(std::string_view(key.data(), key.size())));
+    } else {
+        shown.append(file.parts.name);
+        if (!file.parts.extension.empty()) {
+            shown.append(".");
+            shown.append(file.parts.extension);
+        }
+    }
+    return shown;
 }
 
 std::string_view reason(name_fault fault) {
@@ -198,67 +289,25 @@ void put_note(batch& out, std::initializer_list<std::string_view> pieces) {
 }
 
 // Notes a fault that leaves the command out; true where it does.
-bool left_out(batch& out, std::string_view command, name_fault fault, const file_name& file) {
+bool left_out(batch& out, std::string_view command, name_fault fault, const entry_key& key, const file_name& file) {
     if (fault == name_fault::none)
         return false;
-    put_note(out, {"gorbelat: No ", command, " command written for \"", file.note_text(), "\": ", reason(fault),
-                   "\n"});
+    put_note(out, {"gorbelat: No ", command, " command written for \"", shown_name_of(key, file).view(), "\": ",
+                   reason(fault), "\n"});
     return true;
 }
 
 } // namespace
-
-file_name file_name_of(const entry_key& key) {
-    name_parts parts = parts_of(key);
-    file_name file;
-    file.written_length = 0;
-    file.shown_length = 0;
-    file.fault = fault_of(parts);
-    file.other_case = has_other_case(parts.name, parts.dotted) || has_other_case(parts.extension, parts.dotted);
-    file.switches_echo =
-        parts.extension.empty() && (same_letters(parts.name, "ON") || same_letters(parts.name, "OFF"));
-    append_written(file, parts.name);
-    if (!parts.extension.empty()) {
-        append_written(file, ".");
-        append_written(file, parts.written_extension);
-    }
-    // No DOS name can be made of such columns: shown as they stand.
-    if (file.fault == name_fault::length || file.fault == name_fault::blank) {
-        append_shown(file, without_trailing_blanks(std::string_view(key.data(), key.size())));
-    } else {
-        append_shown(file, parts.name);
-        if (!parts.extension.empty()) {
-            append_shown(file, ".");
-            append_shown(file, parts.extension);
-        }
-    }
-    return file;
-}
-
-// The command and its name as one piece of text.
-struct command_line {
-    std::array<char, 5 + 2 * key_size + 1> text;
-    std::size_t length;
-
-    command_line(std::string_view command, const file_name& file, char behind) : length(0) {
-        for (std::string_view piece : {command, file.command_text(), std::string_view(&behind, 1)}) {
-            std::copy(piece.begin(), piece.end(), text.begin() + static_cast<std::ptrdiff_t>(length));
-            length += piece.size();
-        }
-    }
-    std::string_view view() const { return {text.data(), length}; }
-};
 
 bool write_copy(batch& out, const entry_key& key) {
     file_name file = file_name_of(key);
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.other_case             ? name_fault::other_case
                                                      : name_fault::none;
-    if (left_out(out, "COPY", fault, file))
+    if (left_out(out, "COPY"sv, fault, key, file))
         return false;
-    put_text(out.commands, command_line("COPY ", file, ' ').view());
-    put_text(out.commands, out.drive);
-    put_text(out.commands, "\n");
+    // Neither the name nor the drive holds a control byte, a newline least.
+    put_line(out.commands, {"COPY "sv, file.command_text(), " "sv, out.drive});
     return true;
 }
 
@@ -271,17 +320,16 @@ bool write_echo(batch& out, const entry_key& key) {
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.switches_echo          ? name_fault::echo_switch
                                                      : name_fault::none;
-    if (left_out(out, "ECHO", fault, file))
+    if (left_out(out, "ECHO"sv, fault, key, file))
         return false;
-    put_text(out.commands, command_line("ECHO ", file, '\n').view());
+    put_line(out.commands, {"ECHO "sv, file.command_text()});
     return true;
 }
 
 void note_unsorted(batch& out, std::string_view which, const entry_key& entry, const entry_key& after) {
-    file_name shown_entry = file_name_of(entry);
-    file_name shown_after = file_name_of(after);
-    put_note(out, {"gorbelat: \"", which, "\" directory file is not sorted: \"", shown_entry.note_text(),
-                   "\" after \"", shown_after.note_text(), "\"\n"});
+    put_note(out, {"gorbelat: \"", which, "\" directory file is not sorted: \"",
+                   shown_name_of(entry, file_name_of(entry)).view(), "\" after \"",
+                   shown_name_of(after, file_name_of(after)).view(), "\"\n"});
 }
 
 void note_odd_lines(batch& out, std::string_view which) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+using namespace std::string_view_literals;
+
 namespace {
 
 bool same_line(const entry_line& a, const entry_line& b) {
@@ -33,8 +35,11 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
     unsigned old_noted = 0;
     unsigned new_noted = 0;
     auto note_faults = [&] {
-        note_new_faults(out, olist, "old", old_noted);
-        note_new_faults(out, nlist, "new", new_noted);
+        // Faults are rare: most calls find none new.
+        if (olist.faults != old_noted)
+            note_new_faults(out, olist, "old"sv, old_noted);
+        if (nlist.faults != new_noted)
+            note_new_faults(out, nlist, "new"sv, new_noted);
     };
     // Lines both listings hold alike where neither has an entry waiting are
     // equal entries or lines that both pass over: either way they yield no

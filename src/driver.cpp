@@ -37,13 +37,9 @@ std::array<char, 256> message_buffer{};
 // COMMAND.COM's longest batch line, CR LF included.  Past it the line is
 // cut or run in pieces, or ends the batch file, by the interpreter.
 constexpr std::size_t longest_batch_line = 127;
-// The longest COPY line is "COPY ", the longest written name, a blank, the
-// drive and CR LF.  The longest written name is a name field and an
-// extension (key_size less the blank between them) with every character a
-// "%" doubled, and the dot between: 2 * 11 + 1 = 23 characters.  That
-// leaves 127 - 5 - 23 - 1 - 2 = 96 for the drive.
-constexpr std::size_t longest_written_name = 2 * (key_size - 1) + 1;
-static_assert(longest_written_name <= std::tuple_size_v<decltype(file_name::written)>);
+// The longest COPY line is "COPY ", the longest written name (23
+// characters), a blank, the drive and CR LF.  That leaves 127 - 5 - 23 - 1 -
+// 2 = 96 for the drive.
 constexpr std::size_t longest_drive = longest_batch_line - std::string_view("COPY ").size() - longest_written_name -
                                       std::string_view(" ").size() - std::string_view("\r\n").size();
 static_assert(longest_drive == 96);

@@ -178,7 +178,7 @@ bool is_own_entry(const own_entries& own, const char* key) {
 entry_key key_of(std::string_view characters) {
     entry_key key;
     if (characters.size() >= key_size) {
-        std::memcpy(key.data(), characters.data(), key_size);
+        __builtin_memcpy(key.data(), characters.data(), key_size);
     } else {
         key.fill(' ');
         std::memcpy(key.data(), characters.data(), characters.size());

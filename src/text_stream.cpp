@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -118,6 +119,14 @@ void put_text(text_output& out, std::string_view text) {
         text.remove_prefix(nl + 1);
     }
     put_bytes(out, text.data(), text.size());
+}
+
+void put_line(text_output& out, std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) {
+        assert(piece.find('\n') == std::string_view::npos);
+        put_bytes(out, piece.data(), piece.size());
+    }
+    put_bytes(out, "\r\n", 2);
 }
 
 void put_decimal(text_output& out, unsigned long number) {

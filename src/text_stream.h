@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 // Where an input's bytes come from.  read puts at most room bytes at into
@@ -151,5 +152,8 @@ struct text_output {
 
 void open_text_output(text_output& out, byte_sink sink, char* buffer, std::size_t buffer_size);
 void put_text(text_output& out, std::string_view text);
+// Writes the pieces, none of which holds a newline, and a line end: the
+// scan for newlines that put_text makes is left out.
+void put_line(text_output& out, std::initializer_list<std::string_view> pieces);
 void put_decimal(text_output& out, unsigned long number);
 void flush_text(text_output& out);
