@@ -289,7 +289,7 @@ void put_note(batch& out, std::initializer_list<std::string_view> pieces) {
 }
 
 // Notes a fault that leaves the command out; true where it does.
-bool left_out(batch& out, std::string_view command, name_fault fault, const entry_key& key, const file_name& file) {
+bool note_left_out(batch& out, std::string_view command, name_fault fault, const entry_key& key, const file_name& file) {
     if (fault == name_fault::none)
         return false;
     put_note(out, {"gorbelat: No ", command, " command written for \"", shown_name_of(key, file).view(), "\": ",
@@ -304,7 +304,7 @@ bool write_copy(batch& out, const entry_key& key) {
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.other_case             ? name_fault::other_case
                                                      : name_fault::none;
-    if (left_out(out, "COPY"sv, fault, key, file))
+    if (note_left_out(out, "COPY"sv, fault, key, file))
         return false;
     // Neither the name nor the drive holds a control byte, a newline least.
     put_line(out.commands, {"COPY "sv, file.command_text(), " "sv, out.drive});
@@ -320,7 +320,7 @@ bool write_echo(batch& out, const entry_key& key) {
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.switches_echo          ? name_fault::echo_switch
                                                      : name_fault::none;
-    if (left_out(out, "ECHO"sv, fault, key, file))
+    if (note_left_out(out, "ECHO"sv, fault, key, file))
         return false;
     put_line(out.commands, {"ECHO "sv, file.command_text()});
     return true;

@@ -19,7 +19,7 @@ void note_new_faults(batch& out, const listing& l, std::string_view which, unsig
     unsigned found = l.faults & ~noted;
     if (found & listing_unsorted)
         note_unsorted(out, which, l.unsorted_entry, l.unsorted_after);
-    if (found & listing_odd_lines)
+    if (found & listing_lines_not_from_dir)
         note_odd_lines(out, which);
     if (found & listing_not_whole)
         note_not_whole(out, which, l.missing, l.tally);

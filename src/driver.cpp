@@ -24,14 +24,15 @@ constexpr std::string_view usage =
     "Sorted directory listings may be generated via DIR | SORT >GLOP\n";
 
 // The reader keeps 79 characters of a line and looks at the byte behind
-// them, which tells whether a CR among them ends the line.
+// them, which tells whether a CR among them ends the line (open_listing).
 static_assert(host_read_block_size >= entry_line_size);
 
 // Zero-filled, so that they take no room in the program file.
 std::array<char, host_read_block_size> olist_block{};
 std::array<char, host_read_block_size> nlist_block{};
 std::array<char, host_output_buffer_size> output_buffer{};
-// Room for every message the program writes, so that each goes out whole.
+// Room for the messages the program writes, so that each goes out in one
+// write; one that names a longer drive goes out in pieces, still in order.
 std::array<char, 256> message_buffer{};
 
 // COMMAND.COM's longest batch line, CR LF included.  Past it the line is
@@ -119,13 +120,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const own_entries own = own_entries_of(olist_name, nlist_name);
-    text_input text;
     listing olist;
     listing nlist;
-    open_text_input(text, host_file_source(olist_file), olist_block.data(), olist_block.size());
-    open_listing(olist, text, own);
-    open_text_input(text, host_file_source(nlist_file), nlist_block.data(), nlist_block.size());
-    open_listing(nlist, text, own);
+    open_listing(olist, host_file_source(olist_file), olist_block.data(), olist_block.size(), own);
+    open_listing(nlist, host_file_source(nlist_file), nlist_block.data(), nlist_block.size(), own);
 
     batch out{standard_output, standard_error, argv[3]};
     change_counts counts = compare_listings(olist, nlist, out);

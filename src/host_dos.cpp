@@ -75,7 +75,9 @@ host_error host_write(host_file file, const char* data, std::size_t size) {
     if (!dos_call(ax, static_cast<unsigned>(file), size, data))
         return static_cast<host_error>(ax);
     // Fewer bytes than asked means the disk is full.  Asking again would
-    // only squeeze out a byte or none at a time.
+    // only squeeze out a byte or none at a time.  That holds because neither
+    // program ever writes a Ctrl-Z: a device in cooked mode, such as CON,
+    // stops a write at one and reports it short.
     if (ax != size)
         return dos_disk_full;
     return 0;

@@ -1,6 +1,7 @@
 #include "listing_reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace {
@@ -13,7 +14,7 @@ bool same_key_in_any_case(const char* key, const entry_key& upper) {
     return true;
 }
 
-bool is_odd(std::size_t characters, bool lone_cr_behind) {
+bool is_not_from_dir(std::size_t characters, bool lone_cr_behind) {
     return characters > longest_dir_line || lone_cr_behind;
 }
 
@@ -207,10 +208,32 @@ void tally_other_line(dir_tally& tally, std::string_view characters) {
     }
 }
 
-void open_listing(listing& l, const text_input& text, const own_entries& own) {
+namespace {
+
+void start_listing(listing& l, const own_entries& own) {
     // Zero bytes sort in front of every entry, each of which begins with a
     // byte above the blank: the first entry is in order behind them.
-    l = {text, &own, {}, 0, {}, {}, false, false, {}, false, missing_part::none};
+    l.own = &own;
+    l.last_key = {};
+    l.faults = 0;
+    l.any_line = false;
+    l.cut_off = false;
+    l.tally = {};
+    l.at_end = false;
+    l.missing = missing_part::none;
+}
+
+} // namespace
+
+void open_listing(listing& l, byte_source source, char* block, std::size_t block_size, const own_entries& own) {
+    assert(block_size >= entry_line_size);
+    open_text_input(l.text, source, block, block_size);
+    start_listing(l, own);
+}
+
+void open_listing(listing& l, std::string_view text, const own_entries& own) {
+    open_text_memory(l.text, text);
+    start_listing(l, own);
 }
 
 bool next_entry(listing& l, entry_line& line) {
@@ -223,8 +246,8 @@ bool next_entry(listing& l, entry_line& line) {
         l.any_line = true;
         // Any line without its line end is the last.
         l.cut_off = !read.has_line_end;
-        if (is_odd(read.characters, read.lone_cr_behind))
-            l.faults |= listing_odd_lines;
+        if (is_not_from_dir(read.characters, read.lone_cr_behind))
+            l.faults |= listing_lines_not_from_dir;
         line.length = read.length;
         std::string_view characters(line.text.data(), read.length);
         if (characters.back() == '\n')
@@ -278,11 +301,11 @@ const char* pass_over_ordinary_entries(const char* next, const char* end, const 
 } // namespace
 
 void skip_common_lines(listing& a, listing& b) {
-    // The walk skips only where both have just taken entries of one key, or
-    // none yet: from there on both take the same entries, so one order
-    // check serves both, on the last key kept here until the end.  A fault
-    // new to either stops the skip behind the line that finds it, for the
-    // walk to note in its place.
+    // From here on both take the same entries, so one order check serves
+    // both, on the last key kept here until the end.  A fault new to either
+    // stops the skip behind the line that finds it, for the walk to note in
+    // its place.
+    assert(a.own == b.own && compare_keys(a.last_key, b.last_key) == 0);
     const unsigned known = a.faults & b.faults;
     const own_entries& own = *a.own;
     // The last entry's key, where it stands: in the text, which stays in
@@ -304,8 +327,8 @@ void skip_common_lines(listing& a, listing& b) {
         if (!next_common_line(common, entry_line_size, line))
             break;
         next = common.front + common.handed_out;
-        if (is_odd(line.characters.size(), line.lone_cr_behind))
-            found |= listing_odd_lines;
+        if (is_not_from_dir(line.characters.size(), line.lone_cr_behind))
+            found |= listing_lines_not_from_dir;
         const char* key = line.characters.data();
         if (line.characters.size() < key_size) {
             entry_key& padded = last_key == short_keys[0].data() ? short_keys[1] : short_keys[0];
@@ -342,7 +365,7 @@ void skip_common_lines(listing& a, listing& b) {
     std::memcpy(kept_last_key.data(), last_key, key_size);
     pass_over_common_lines(a.text, b.text, common);
     for (listing* l : {&a, &b}) {
-        l->faults |= found & listing_odd_lines;
+        l->faults |= found & listing_lines_not_from_dir;
         l->last_key = kept_last_key;
         l->tally.listed += shared.listed;
         l->tally.counted += shared.counted;

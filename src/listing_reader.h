@@ -176,7 +176,7 @@ void tally_other_line(dir_tally& tally, std::string_view characters);
 // What can be wrong with a listing as a whole.
 enum listing_fault : unsigned {
     listing_unsorted = 1,   // an entry that does not sort behind the one before it
-    listing_odd_lines = 2,  // a line that no DIR writes
+    listing_lines_not_from_dir = 2,  // a line that no DIR writes
     listing_not_whole = 4,  // no line at all, cut off, or short of DIR's count
 };
 
@@ -204,12 +204,22 @@ struct listing {
     missing_part missing;          // what was found lacking there
 };
 
-// own must outlive the listing.
-void open_listing(listing& l, const text_input& text, const own_entries& own);
+// Opens the listing read from source through block, of block_size bytes,
+// at least entry_line_size of them.  own must outlive the listing.
+void open_listing(listing& l, byte_source source, char* block, std::size_t block_size, const own_entries& own);
+// Opens the listing whose text lies whole in memory.
+void open_listing(listing& l, std::string_view text, const own_entries& own);
 
 // Reads the next entry of l into line.  Returns false, and leaves line
 // alone, once the listing has no entries left or a read has failed.  At the
 // listing's end it checks that the listing is whole.
 bool next_entry(listing& l, entry_line& line);
 
+// Passes over the lines at the fronts of a and b that both hold alike, as
+// far as both have them in memory, or up to and including the first that
+// finds a fault new to either: checked as next_entry checks them, they are
+// equal entries or lines both pass over, and the walk writes nothing for
+// them.  Precondition: a and b share their own entries and have just taken
+// entries of one key, or none yet (their last keys are equal), so that one
+// order check serves both.
 void skip_common_lines(listing& a, listing& b);

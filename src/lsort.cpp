@@ -82,7 +82,8 @@ temporary_files temporaries{};
 path setting{};            // the host's variable for temporary files
 path target{};             // outfile, or what its links name
 path output_directory{};   // target's
-// Room for every message the program writes, so that each goes out whole.
+// Room for the messages the program writes, so that each goes out in one
+// write; one that names a longer path goes out in pieces, still in order.
 std::array<char, 512> message_buffer{};
 
 std::size_t length_of(const char* text) {

@@ -68,6 +68,7 @@ void open_text_memory(text_input& in, std::string_view text) {
 }
 
 text_line read_text_line(text_input& in, char* line, std::size_t size) {
+    assert(size > 0 && (in.block == nullptr || in.block_size >= size));
     const std::size_t room = size - 1;
     // The line's first room characters, and the LF behind a CR among them.
     if (unread(in) <= room && !in.source_done)

@@ -93,7 +93,11 @@ struct text_line {
 // Reads the next line and stores its first size - 1 characters, newline
 // included if it fits, then a NUL; the rest of the line, up to and
 // including its newline, is passed over.  Nothing is handed out once a read
-// of the source has failed.  The block must hold size bytes.
+// of the source has failed.  Precondition: line holds size bytes, and an
+// input read through a block has one of at least size bytes, which holds
+// the size - 1 characters and the byte behind them that tells whether a CR
+// among them ends the line (a smaller one would take a full block for the
+// end of the text).
 text_line read_text_line(text_input& in, char* line, std::size_t size);
 
 // The text that two inputs hold alike, byte for byte, at their fronts, as

@@ -34,14 +34,15 @@ walk compare(std::string_view olist, std::string_view nlist, std::size_t block_s
     // either is seen by AddressSanitizer.
     std::unique_ptr<char[]> old_text(new char[olist.size()]);
     std::unique_ptr<char[]> new_text(new char[nlist.size()]);
-    if (block_size == 0) {
-        open_text_memory(old_source.in, {old_text.get(), std::copy(olist.begin(), olist.end(), old_text.get())});
-        open_text_memory(new_source.in, {new_text.get(), std::copy(nlist.begin(), nlist.end(), new_text.get())});
-    }
     listing old_listing;
     listing new_listing;
-    open_listing(old_listing, old_source.in, old_and_new);
-    open_listing(new_listing, new_source.in, old_and_new);
+    if (block_size == 0) {
+        open_listing(old_listing, {old_text.get(), std::copy(olist.begin(), olist.end(), old_text.get())}, old_and_new);
+        open_listing(new_listing, {new_text.get(), std::copy(nlist.begin(), nlist.end(), new_text.get())}, old_and_new);
+    } else {
+        open_listing(old_listing, old_source.source(), old_source.block.get(), block_size, old_and_new);
+        open_listing(new_listing, new_source.source(), new_source.block.get(), block_size, old_and_new);
+    }
     batch_capture capture;
     batch out{capture.commands_out, capture.notes_out, "A:"};
     walk w;
@@ -171,12 +172,12 @@ TEST(Walk, StopsRightAfterAFailedReadAndKeepsWhatItWrote) {
     const std::string nlist = dos_lines({budget_new, notes, report});
     for (bool old_fails : {true, false}) {
         memory_input failing(old_fails ? olist : nlist, 80, 80, 100, EIO);
-        text_input whole;
-        open_text_memory(whole, old_fails ? nlist : olist);
         listing old_listing;
         listing new_listing;
-        open_listing(old_listing, old_fails ? failing.in : whole, old_and_new);
-        open_listing(new_listing, old_fails ? whole : failing.in, old_and_new);
+        listing& fails = old_fails ? old_listing : new_listing;
+        listing& whole = old_fails ? new_listing : old_listing;
+        open_listing(fails, failing.source(), failing.block.get(), failing.block_size, old_and_new);
+        open_listing(whole, old_fails ? nlist : olist, old_and_new);
         captured_output commands;
         captured_output notes_out;
         batch out{commands.out, notes_out.out, "A:"};

@@ -22,9 +22,7 @@ struct read_listing {
 
 read_listing entries_of(std::string_view text) {
     read_listing r;
-    text_input in;
-    open_text_memory(in, text);
-    open_listing(r.l, in, old_and_new);
+    open_listing(r.l, text, old_and_new);
     entry_line line;
     while (next_entry(r.l, line)) {
         r.entries.emplace_back(line.text.data(), line.length);
@@ -42,11 +40,8 @@ read_listing entries_of(std::string_view text) {
 // Two listings read in place, as the walk reads them.
 struct listing_pair {
     listing_pair(std::string_view a_text, std::string_view b_text) {
-        text_input in;
-        open_text_memory(in, a_text);
-        open_listing(a, in, old_and_new);
-        open_text_memory(in, b_text);
-        open_listing(b, in, old_and_new);
+        open_listing(a, a_text, old_and_new);
+        open_listing(b, b_text, old_and_new);
     }
     listing a;
     listing b;
@@ -139,11 +134,11 @@ TEST(ListingChecks, AnEntryOutOfOrderIsKeptWithTheOneBeforeIt) {
         {"ordered by the extension where the names are alike", {"NAME     ABC", "NAME     BAA"}, 0, "", ""},
         {"bytes above 127 sort last", {"\x84" "BER     TXT", "ZETA     TXT"}, listing_unsorted, "ZETA     TXT",
          "\x84" "BER     TXT"},
-        {"a line longer than DIR writes", {budget, std::string(1025, 'L')}, listing_odd_lines, "", ""},
+        {"a line longer than DIR writes", {budget, std::string(1025, 'L')}, listing_lines_not_from_dir, "", ""},
         {"a line as long as DIR writes", {budget, "M" + std::string(1023, 'L')}, 0, "", ""},
-        {"a lone CR in what is passed over", {budget, letter + std::string(40, ' ') + "\rX"}, listing_odd_lines,
+        {"a lone CR in what is passed over", {budget, letter + std::string(40, ' ') + "\rX"}, listing_lines_not_from_dir,
          "", ""},
-        {"both", {letter, budget, std::string(2000, 'Z')}, listing_unsorted | listing_odd_lines, "BUDGET   WKS",
+        {"both", {letter, budget, std::string(2000, 'Z')}, listing_unsorted | listing_lines_not_from_dir, "BUDGET   WKS",
          "LETTER   DOC"},
     };
     for (const example& e : examples) {
@@ -157,7 +152,7 @@ TEST(ListingChecks, AnEntryOutOfOrderIsKeptWithTheOneBeforeIt) {
     // Lines with CR line ends only are one line, passed over but noticed, and
     // a line without its LF ends the listing.
     EXPECT_EQ(entries_of(budget + "\r" + letter + "\r" + notes + "\r").l.faults,
-              unsigned{listing_odd_lines | listing_not_whole});
+              unsigned{listing_lines_not_from_dir | listing_not_whole});
 }
 
 TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
@@ -169,7 +164,7 @@ TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
     skip_common_lines(a, b);
     skip_common_lines(a, b);
     for (const listing* l : {&a, &b}) {
-        EXPECT_EQ(l->faults, unsigned{listing_unsorted | listing_odd_lines});
+        EXPECT_EQ(l->faults, unsigned{listing_unsorted | listing_lines_not_from_dir});
         EXPECT_EQ(key_text(l->unsorted_entry), "LETTER   DOC");
         EXPECT_EQ(key_text(l->unsorted_after), "NOTES    TXT");
     }
@@ -205,8 +200,8 @@ TEST(ListingChecks, ALoneCrBehindTheKeptCharactersOfASharedLine) {
         const std::string text = dos_lines({budget, odd_line, "ZZ"});
         auto [a, b] = listing_pair(text, text);
         skip_common_lines(a, b);
-        EXPECT_EQ(a.faults, unsigned{listing_odd_lines}) << at;
-        EXPECT_EQ(b.faults, unsigned{listing_odd_lines}) << at;
+        EXPECT_EQ(a.faults, unsigned{listing_lines_not_from_dir}) << at;
+        EXPECT_EQ(b.faults, unsigned{listing_lines_not_from_dir}) << at;
     }
 }
 

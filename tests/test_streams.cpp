@@ -47,10 +47,15 @@ std::string captured_output::text() {
     return written;
 }
 
-memory_input::memory_input(std::string_view text, std::size_t block_size, std::size_t step_size,
+memory_input::memory_input(std::string_view text, std::size_t block_bytes, std::size_t step_size,
                            std::size_t fail_after_bytes, int error)
-    : rest(text), step(step_size), fail_after(fail_after_bytes), read_error(error), block(new char[block_size]) {
-    open_text_input(in, {read_from_memory, this}, block.get(), block_size);
+    : rest(text), block_size(block_bytes), step(step_size), fail_after(fail_after_bytes), read_error(error),
+      block(new char[block_bytes]) {
+    open_text_input(in, source(), block.get(), block_size);
+}
+
+byte_source memory_input::source() {
+    return {read_from_memory, this};
 }
 
 std::string dos_lines(const std::vector<std::string>& lines) {

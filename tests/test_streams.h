@@ -34,7 +34,10 @@ struct memory_input {
                  std::size_t fail_after = std::string_view::npos, int read_error = 0);
     memory_input(const memory_input&) = delete;
     memory_input& operator=(const memory_input&) = delete;
+    // Its source and block, for a reader that opens its own input.
+    byte_source source();
     std::string_view rest;
+    std::size_t block_size;
     std::size_t step;
     std::size_t fail_after;
     int read_error;

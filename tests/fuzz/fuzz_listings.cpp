@@ -153,17 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy_n(input.begin(), split, old_copy.get());
     std::copy(input.begin() + static_cast<std::ptrdiff_t>(split), input.end(), new_copy.get());
 
-    text_input old_in;
-    text_input new_in;
     const bool old_in_blocks = size % 2 == 0;
     const std::size_t block_size = 80 + size % 61;
     memory_input source(old_in_blocks ? olist : nlist, block_size, 1 + (data[0] ^ data[1]) % 13u);
-    (old_in_blocks ? old_in : new_in) = source.in;
-    open_text_memory(old_in_blocks ? new_in : old_in, old_in_blocks ? nlist : olist);
     listing old_listing;
     listing new_listing;
-    open_listing(old_listing, old_in, old_and_new);
-    open_listing(new_listing, new_in, old_and_new);
+    open_listing(old_in_blocks ? old_listing : new_listing, source.source(), source.block.get(), block_size,
+                 old_and_new);
+    open_listing(old_in_blocks ? new_listing : old_listing, old_in_blocks ? nlist : olist, old_and_new);
 
     batch_capture capture;
     const std::string_view drive = drives[(size / 2) % std::size(drives)];
