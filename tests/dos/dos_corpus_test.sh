@@ -122,7 +122,6 @@ case_tail "$in_front${longest_drive:0:$((126 - ${#in_front}))}"
 
 # Every fuzz seed and regression, split into its two listings as the fuzz
 # target splits it: a 2-byte little-endian length, then the old listing.
-: >EMPTY.LST
 fuzz_count=0
 for input in "$source"/tests/fuzz/seeds/* "$source"/tests/fuzz/regressions/*; do
     [ -f "$input" ] && [ "$(stat -c %s "$input")" -ge 2 ] || continue
@@ -135,10 +134,13 @@ for input in "$source"/tests/fuzz/seeds/* "$source"/tests/fuzz/regressions/*; do
     case_args "$name.OLD" "$name.NEW" A:
 done
 
-# Text conventions, each as the new listing against an empty old one.
+# Text conventions, each as the new listing against an old one that holds
+# a header line alone: whole, and no entry in it.  (A listing with no line
+# at all is not whole: see below.)
+printf ' Directory of C:\\WORK\r\n' >HEADER.LST
 text_case() {   # text_case NAME PRINTF_FORMAT
     printf "$2" >"$1.LST"
-    case_args EMPTY.LST "$1.LST" A:
+    case_args HEADER.LST "$1.LST" A:
 }
 text_case T01 'ONE\r\nTWO\r\n'
 text_case T02 'ONE\nTWO\n'
@@ -172,14 +174,15 @@ odd_case T18 0 "$long$(repeat x 66)\r$(repeat y 10)\r\nNEXT\r\n"
 odd_case T19 3 "$long$(repeat x 67)\r$(repeat y 10)\r\nNEXT\r\n"
 odd_case T20 3 " $(repeat x 1100)\r\nNEXT\r\n"
 # CR line ends make one line of a listing: its first entry is read and the
-# rest passed over, and each listing says so, once.
+# rest passed over, and each listing says so, once; as that line has no LF,
+# the listing is cut off, too.
 printf 'ALPHA    TXT       120 03-01-98  9:00a\rBETA     TXT       300 03-01-98  9:00a\rGAMMA    TXT        10 03-01-98  9:00a\r' >CR.LST
-case_args EMPTY.LST CR.LST A:
+case_args HEADER.LST CR.LST A:
 expect OUT 'COPY ALPHA.TXT A:\r\n'
-expect ERR 'gorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat:  1 added, 0 deleted, 0 changed'
+expect ERR 'gorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat: "new" directory file is not whole: its last line has no line end\r\ngorbelat:  1 added, 0 deleted, 0 changed'
 expect RC 3
 case_args CR.LST T15.LST A:
-expect ERR 'gorbelat: "old" directory file has lines that no DIR writes\r\ngorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat:  2 added, 1 deleted, 0 changed'
+expect ERR 'gorbelat: "old" directory file has lines that no DIR writes\r\ngorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat: "old" directory file is not whole: its last line has no line end\r\ngorbelat:  2 added, 1 deleted, 0 changed'
 
 # The edge of the first read block (8 KiB on DOS, 128 KiB on the host):
 # the same lines in front of it in both listings, then a CR LF, a Ctrl-Z or
@@ -301,7 +304,7 @@ expect RC 3
 # A name's byte 0x9B, CSI to an 8-bit terminal, goes into the command as it
 # is and into a note as \x9B.
 { entry $'\x9bCSI' TXT 1; entry ZETA TXT 300; } >CSI.LST
-case_args EMPTY.LST CSI.LST A:
+case_args HEADER.LST CSI.LST A:
 expect OUT 'COPY \x9bCSI.TXT A:\r\nCOPY ZETA.TXT A:\r\n'
 expect ERR 'gorbelat: "new" directory file is not sorted: "ZETA.TXT" after "\\x9BCSI.TXT"\r\ngorbelat:  2 added, 0 deleted, 0 changed'
 
@@ -354,11 +357,11 @@ for ((i = 0; i < ${#names[@]}; i += 2)); do
         deleted_err+="gorbelat: No ECHO command written for ${gets% *}: $reason"$'\r\n'
     fi
 done
-case_args EMPTY.LST NAMES.LST A:
+case_args HEADER.LST NAMES.LST A:
 expect OUT '%s' "$added_out"
 expect ERR '%sgorbelat:  %s added, 0 deleted, 0 changed' "$added_err" $((${#names[@]} / 2))
 expect RC 2
-case_args NAMES.LST EMPTY.LST A:
+case_args NAMES.LST HEADER.LST A:
 expect OUT '%s' "$deleted_out"
 expect ERR '%sgorbelat:  0 added, %s deleted, 0 changed' "$deleted_err" $((${#names[@]} / 2))
 expect RC 2
@@ -381,12 +384,12 @@ expect RC 0
 "$make_listings" 26000 BIG.OLD BIG.NEW >/dev/null
 [ "$(stat -c %s BIG.NEW)" -ge 1000000 ] || fail "BIG.NEW is smaller than 1 MB"
 case_args BIG.OLD BIG.NEW A:
-case_args EMPTY.LST BIG.NEW A:
+case_args HEADER.LST BIG.NEW A:
 whole_case=$last_case
 
 # The same, with standard output on a floppy disk that fills up: on the
 # host, /dev/full.
-case_tail " EMPTY.LST BIG.NEW A:" 'A:\FULL.OUT'
+case_tail " HEADER.LST BIG.NEW A:" 'A:\FULL.OUT'
 full_case=$last_case
 
 split_case() {   # split_case LINE: out, err, name and tail of a line of CASES.TXT
