@@ -2,8 +2,9 @@
 # Round trip through a real DOS command interpreter: DIR in DOSBox makes both
 # listings, gorbelat makes the batch file, DOSBox runs it, and the host checks
 # what arrived on the second drive.  GORBELAT is the host program, or
-# GORBELAT.COM, which DOSBox's shell then runs as a user would.  Twice: with
-# the listings sorted on the host, and as DOSBox's DIR | SORT leaves them.
+# GORBELAT.COM, which DOSBox's shell then runs as a user would.  Three
+# times: with the listings sorted on the host, as DOSBox's DIR | SORT leaves
+# them, and in 4DOS's layout, made on the host.
 # Then, for GORBELAT.COM, with LSORT.COM from beside it, a whole routine
 # runs in DOSBox from one batch file, with no step on the host.
 #   dosbox_round_trip.sh GORBELAT DOSBOX_RUN
@@ -131,6 +132,79 @@ for f in $expected; do
     cmp -s "$c/$f" "$d/$f" || fail "$f on D: differs from its source"
 done
 echo "dosbox_round_trip: from listings in DOSBox's order, DOSBox copied $expected; $summary"
+
+# Listings in 4DOS's layout, which DOSBox's DIR cannot write: made here to
+# match the files, as 4DOS's DIR | LSORT writes them (name.ext in lower
+# case, directories in upper case, a description behind column 39, the
+# count line), in byte order.  The batch file names each file in lower
+# case, which DOSBox's shell upper-cases on lookup, as DOS does; every file
+# added or changed arrives but NOEXT, which 4DOS shows in lower case as
+# DIR's own layout shows a name stored so (noted), and no other.
+declare -A descriptions
+dos4_listing() {   # dos4_listing FILE: the current directory as 4DOS lists it, FILE in it (empty)
+    : >"$1"
+    local name
+    { printf '\r\n Volume in drive C is DRIVE_C        Serial number is 1C1C:1C1C\r\n'
+      printf ' Directory of  c:\\*.*\r\n\r\n'
+      local files=0 dirs=0 bytes=0 size day minute
+      for name in *; do
+          day=$(date -d "@$(stat -c %Y "$name")" +%-m-%d-%y)
+          minute=$(date -d "@$(stat -c %Y "$name")" +%-H:%M)
+          if [ -d "$name" ]; then
+              dirs=$((dirs + 1))
+              printf '%-12s <DIR>      %8s %6s \r\n' "$name" "$day" "$minute"
+          else
+              files=$((files + 1))
+              size=$(stat -c %s "$name")
+              bytes=$((bytes + size))
+              printf '%-12s%10s  %8s %6s %s\r\n' "$(printf '%s' "$name" | LC_ALL=C tr A-Z a-z)" "$size" "$day" \
+                  "$minute" "${descriptions[$name]-}"
+          fi
+      done
+      printf '      %d bytes in %d files and %d dirs    %d bytes allocated\r\n' "$bytes" "$files" "$dirs" "$bytes"
+      printf '     16,337,408 bytes free\r\n'
+    } | LC_ALL=C sort >"$work/listing"
+    mv "$work/listing" "$1"
+}
+rm -rf "$c" "$d"
+mkdir "$c" "$d"
+cd "$c"
+if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
+mkdir ARCHIVE
+printf 'kept as it was\r\n' >KEEP.TXT
+printf 'short\r\n' >GROWS.DAT
+printf 'soon gone\r\n' >GONE.TXT
+printf 'a name the echo command would take for its switch\r\n' >OFF
+printf 'read this first\r\n' >README.TXT
+head -c 5000 /dev/urandom >BINARY.BIN
+descriptions[README.TXT]='Read this first'
+dos4_listing OLD.LST
+printf 'short no longer: it has grown\r\n' >GROWS.DAT
+rm GONE.TXT OFF
+printf 'added\r\n' >ADDED.TXT
+printf 'a percent sign in the name\r\n' >'50%OFF.TXT'
+printf 'a short name\r\n' >A.B
+printf 'no extension\r\n' >NOEXT
+printf 'bytes that 4DOS names may hold\r\n' >'MIX-_$~!.#%@'
+printf 'sorts behind every other entry\r\n' >ZZ.Z
+descriptions[README.TXT]='Read this first, then the notes'
+dos4_listing NEW.LST
+grep -q $'^50%off\\.txt  ' NEW.LST && grep -q $'^readme\\.txt .* Read this first, then the notes\r$' NEW.LST ||
+    fail "NEW.LST is not in 4DOS's layout: $(cat -A NEW.LST)"
+
+make_batch 2 "for entries left out of 4DOS's listings" \
+    $'gorbelat: No COPY command written for "noext": DOS upper-cases it to another name, so no command line can open it as listed\r\ngorbelat: No ECHO command written for "off": ECHO would take it for its switch\r\ngorbelat:  6 added, 2 deleted, 2 changed'
+grep -q $'^ECHO gone.txt\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
+grep -qi 'OFF\r$' COPYNEW.BAT && fail "a line for the deleted OFF in: $(cat -A COPYNEW.BAT)"
+dos "CALL COPYNEW.BAT"
+
+expected='50%OFF.TXT A.B ADDED.TXT GROWS.DAT MIX-_$~!.#%@ README.TXT ZZ.Z'
+arrived=$(arrived)
+[ "$arrived" = "$expected" ] || fail "from listings in 4DOS's layout arrived on D: '$arrived', expected '$expected'"
+for f in $expected; do
+    cmp -s "$c/$f" "$d/$f" || fail "$f on D: differs from its source"
+done
+echo "dosbox_round_trip: from listings in 4DOS's layout, DOSBox copied $expected; $summary"
 $on_dos || exit 0
 
 # The routine as a DOSBox user has it, from one batch file: list, sort in

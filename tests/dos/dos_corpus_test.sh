@@ -3,9 +3,11 @@
 # examples, every fuzz seed and regression, each usage form and open failure
 # that DOS can produce, text read across the DOS read block's edges, long
 # lines and lines that no DIR writes, listings with a long-name column and
-# listings out of order, names that a batch line cannot carry, the listing
-# files' own entries under names that DOS cuts, a pair of listings of over
-# 1 MB, and a write to a full floppy disk.  For every case both programs get
+# listings out of order, names that a batch line cannot carry, listings in
+# 4DOS's layout, listings that are not whole (empty, cut off, short of the
+# count that DIR wrote, in each DIR's form), the listing files' own entries
+# under names that DOS cuts, a pair of listings of over 1 MB, and a write
+# to a full floppy disk.  For every case both programs get
 # the same command tail; standard output, standard error and the exit code
 # must agree byte for byte.  As that cannot catch a fault both programs
 # share, some cases' results are also held against the texts they must be.
@@ -130,7 +132,6 @@ expect RC 1
 
 # Every fuzz seed and regression, split into its two listings as the fuzz
 # target splits it: a 2-byte little-endian length, then the old listing.
-: >EMPTY.LST
 fuzz_count=0
 for input in "$source"/tests/fuzz/seeds/* "$source"/tests/fuzz/regressions/*; do
     [ -f "$input" ] && [ "$(stat -c %s "$input")" -ge 2 ] || continue
@@ -143,10 +144,13 @@ for input in "$source"/tests/fuzz/seeds/* "$source"/tests/fuzz/regressions/*; do
     case_args "$name.OLD" "$name.NEW" A:
 done
 
-# Text conventions, each as the new listing against an empty old one.
+# Text conventions, each as the new listing against an old one that holds
+# a header line alone: whole, and no entry in it.  (A listing with no line
+# at all is not whole: see below.)
+printf ' Directory of C:\\WORK\r\n' >HEADER.LST
 text_case() {   # text_case NAME PRINTF_FORMAT
     printf "$2" >"$1.LST"
-    case_args EMPTY.LST "$1.LST" A:
+    case_args HEADER.LST "$1.LST" A:
 }
 text_case T01 'ONE\r\nTWO\r\n'
 text_case T02 'ONE\nTWO\n'
@@ -180,14 +184,15 @@ odd_case T18 0 "$long$(repeat x 66)\r$(repeat y 10)\r\nNEXT\r\n"
 odd_case T19 3 "$long$(repeat x 67)\r$(repeat y 10)\r\nNEXT\r\n"
 odd_case T20 3 " $(repeat x 1100)\r\nNEXT\r\n"
 # CR line ends make one line of a listing: its first entry is read and the
-# rest passed over, and each listing says so, once.
+# rest passed over, and each listing says so, once; as that line has no LF,
+# the listing is cut off, too.
 printf 'ALPHA    TXT       120 03-01-98  9:00a\rBETA     TXT       300 03-01-98  9:00a\rGAMMA    TXT        10 03-01-98  9:00a\r' >CR.LST
-case_args EMPTY.LST CR.LST A:
+case_args HEADER.LST CR.LST A:
 expect OUT 'COPY ALPHA.TXT A:\r\n'
-expect ERR 'gorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat:  1 added, 0 deleted, 0 changed'
+expect ERR 'gorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat: "new" directory file is not whole: its last line has no line end\r\ngorbelat:  1 added, 0 deleted, 0 changed'
 expect RC 3
 case_args CR.LST T15.LST A:
-expect ERR 'gorbelat: "old" directory file has lines that no DIR writes\r\ngorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat:  2 added, 1 deleted, 0 changed'
+expect ERR 'gorbelat: "old" directory file has lines that no DIR writes\r\ngorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat: "old" directory file is not whole: its last line has no line end\r\ngorbelat:  2 added, 1 deleted, 0 changed'
 
 # The edge of the first read block (8 KiB on DOS, 128 KiB on the host):
 # the same lines in front of it in both listings, then a CR LF, a Ctrl-Z or
@@ -309,14 +314,16 @@ expect RC 3
 # A name's byte 0x9B, CSI to an 8-bit terminal, goes into the command as it
 # is and into a note as \x9B.
 { entry $'\x9bCSI' TXT 1; entry ZETA TXT 300; } >CSI.LST
-case_args EMPTY.LST CSI.LST A:
+case_args HEADER.LST CSI.LST A:
 expect OUT 'COPY \x9bCSI.TXT A:\r\nCOPY ZETA.TXT A:\r\n'
 expect ERR 'gorbelat: "new" directory file is not sorted: "ZETA.TXT" after "\\x9BCSI.TXT"\r\ngorbelat:  2 added, 0 deleted, 0 changed'
 
 # The kinds of name that get no command, beside those above, and names
 # next to them that do, all added and all deleted, in order.  Each row is
 # the line's columns as DIR writes them up to the size, and what the entry
-# gets: its COPY line, or the name its note shows and the kind of fault.
+# gets: its COPY line, or the name its note shows and the kind of fault.  A
+# name that DOS upper-cases to another gets its ECHO alone, ON and OFF
+# their COPY alone.
 names=(
     '@LIST    TXT'            '"@LIST.TXT" byte'
     'A&B      TXT'            '"A&B.TXT" byte'
@@ -335,19 +342,31 @@ names=(
     'EMMXXXX0'                '"EMMXXXX0" device'
     'Emmxxxx0 sys'            '"Emmxxxx0.sys" device'
     'GOOD     TX`'            '"GOOD.TX`" byte'
+    'LC       TXt'            '"LC.TXt" case'
     'LONGNAMEX TXT'           '"LONGNAMEX TX" length'
     'LPT10    TXT'            'COPY LPT10.TXT A:'
     'LPT9     DOC'            '"LPT9.DOC" device'
+    $'M\x81LL     TXT'         '"M\x81LL.TXT" case'
+    $'M\x9aLL     TXT'         $'COPY M\x9aLL.TXT A:'
+    'OFF'                     '"OFF" switch'
+    'OFF      BAK'            'COPY OFF.BAK A:'
+    'ON'                      '"ON" switch'
+    'ON       TXT'            'COPY ON.TXT A:'
+    $'STRA\xe1E   TXT'        $'COPY STRA\xe1E.TXT A:'
     'XMSXXXX0 SYS'            '"XMSXXXX0.SYS" device'
     'com9     txt'            '"com9.txt" device'
+    'lc       txt'            '"lc.txt" case'
     $'\x9b&CSI    TXT'        '"\x9B&CSI.TXT" byte'
     $'\x9bB CD    TXT'        '"\x9BB CD    TXT" blank'
+    $'\xa4ANDU    TXT'        '"\xA4ANDU.TXT" case'
 )
 declare -A reasons=(
     [length]='a name longer than 8 characters, which DOS would cut'
     [blank]='a blank inside the name, where a command line would cut it'
     [byte]='a command line takes a byte of it for its own'
-    [device]='the name of a device')
+    [device]='the name of a device'
+    [case]='DOS upper-cases it to another name, so no command line can open it as listed'
+    [switch]='ECHO would take it for its switch')
 : >NAMES.LST
 added_out= added_err= deleted_out= deleted_err=
 for ((i = 0; i < ${#names[@]}; i += 2)); do
@@ -357,19 +376,213 @@ for ((i = 0; i < ${#names[@]}; i += 2)); do
         added_out+="$gets"$'\r\n'
         deleted_out+="ECHO ${gets:5:-3}"$'\r\n'
     else
-        reason=${reasons[${gets##* }]}
-        added_err+="gorbelat: No COPY command written for ${gets% *}: $reason"$'\r\n'
-        deleted_err+="gorbelat: No ECHO command written for ${gets% *}: $reason"$'\r\n'
+        shown=${gets% *} kind=${gets##* }
+        listed=${shown:1:-1}
+        reason=${reasons[$kind]}
+        if [ "$kind" = switch ]; then
+            added_out+="COPY $listed A:"$'\r\n'
+        else
+            added_err+="gorbelat: No COPY command written for $shown: $reason"$'\r\n'
+        fi
+        if [ "$kind" = case ]; then
+            deleted_out+="ECHO $(printf '%b' "$listed")"$'\r\n'
+        else
+            deleted_err+="gorbelat: No ECHO command written for $shown: $reason"$'\r\n'
+        fi
     fi
 done
-case_args EMPTY.LST NAMES.LST A:
+case_args HEADER.LST NAMES.LST A:
 expect OUT '%s' "$added_out"
 expect ERR '%sgorbelat:  %s added, 0 deleted, 0 changed' "$added_err" $((${#names[@]} / 2))
 expect RC 2
-case_args NAMES.LST EMPTY.LST A:
+case_args NAMES.LST HEADER.LST A:
 expect OUT '%s' "$deleted_out"
 expect ERR '%sgorbelat:  0 added, %s deleted, 0 changed' "$deleted_err" $((${#names[@]} / 2))
 expect RC 2
+
+# Listings in 4DOS's layout, as 4DOS 8.00's DIR | LSORT writes them: name,
+# dot and extension from column 0, in lower case (upper case after
+# SETDOS /U1), a description behind column 39, and the count line, which
+# the entries meet.  A day's changes, in each case: each entry gets its
+# COPY or ECHO with the name as written, and a note where DOS would
+# upper-case a byte to another (0x81) or ECHO take the name for its switch;
+# the listing files' own entries (as DIR >OLDL.LST lists it: oldl.lst) are
+# passed over in 4DOS's form, in either case.
+dos4_listing() {   # dos4_listing FILE: the entries on standard input, with DIR's header and count, sorted
+    cat >"$work/entries"
+    local dirs files
+    dirs=$(grep -ac '<DIR>' "$work/entries" || true)
+    files=$(($(wc -l <"$work/entries") - dirs))
+    { printf '\r\n Volume in drive C is DRIVE_C        Serial number is 1C1C:1C1C\r\n'
+      printf ' Directory of  c:\\work\\*.*\r\n\r\n'
+      cat "$work/entries"
+      printf '      3,814,391 bytes in %d files and %d dirs    3,834,368 bytes allocated\r\n' "$files" "$dirs"
+      printf '     16,337,408 bytes free\r\n'
+    } | sort >"$1"
+}
+dos4_entry() {   # dos4_entry NAME SIZE DATE TIME [DESCRIPTION]
+    printf '%-12s%10s  %8s %6s %s\r\n' "$@"
+}
+dos4_entries() {   # dos4_entries OLD|NEW OLD_LISTING NEW_LISTING
+    local name
+    for name in . .. OLD.DIR SUBDIR; do printf '%-12s <DIR>       1-10-24   9:00 \r\n' "$name"; done
+    dos4_entry '!bang.txt' 33 5-01-24 1:01
+    dos4_entry a.b 3 6-11-24 18:00
+    dos4_entry noext 123456 6-08-24 15:00
+    dos4_entry notes.txt 300 6-02-24 9:30 'Notes of the meeting'
+    dos4_entry $'\x9bcent.txt' 11 6-07-24 14:00
+    if [ "$1" = OLD ]; then
+        dos4_entry 50%off.txt 38 5-06-24 6:06
+        dos4_entry 'a&b.txt' 40 5-08-24 8:08
+        dos4_entry a.txt 15 1-15-24 10:30
+        dos4_entry abc.def 5 6-13-24 20:00
+        dos4_entry longname.txt 99999 6-09-24 16:00
+        dos4_entry off 7 6-16-24 23:00
+        dos4_entry "$2" 0 6-20-24 8:00
+        dos4_entry on 6 6-15-24 22:00
+        dos4_entry on.txt 9 6-15-24 22:10
+        dos4_entry readme.txt 2500 6-14-24 21:00 'Read this first'
+        dos4_entry $'stra\xe1e.txt' 8000 6-04-24 11:00
+        dos4_entry $'\x81ber.doc' 7000 6-03-24 10:00
+    else
+        dos4_entry 50%off.txt 41 6-21-24 9:10
+        dos4_entry a.txt 16 6-21-24 9:12
+        dos4_entry longname.txt 99999 6-21-24 9:20
+        dos4_entry $'m\x81ll.txt' 7100 6-21-24 9:30
+        dos4_entry 'mix-_$~!.#%@' 13 6-21-24 9:31
+        dos4_entry "$3" 0 6-21-24 10:00
+        dos4_entry "$2" 2350 6-20-24 8:00
+        dos4_entry readme.txt 2500 6-14-24 21:00 'Read this first, then the notes'
+        dos4_entry $'stra\xe1e.txt' 8100 6-21-24 9:40
+        dos4_entry zz.z 9 6-21-24 9:50
+        dos4_entry $'\x81ber.doc' 7200 6-21-24 9:45
+    fi
+}
+# dos4_pair OLD NEW FILTER NOTED...: listings OLD and NEW through FILTER,
+# and what they must give; NOTED, the names that the notes show.
+dos4_pair() {
+    local old=$1 new=$2 filter=$3
+    shift 3
+    dos4_entries OLD "$old" "$new" | $filter | dos4_listing "$old"
+    dos4_entries NEW "$old" "$new" | $filter | dos4_listing "$new"
+    case_args "$old" "$new" A:
+    printf '%s\r\n' 'COPY 50%%off.txt A:' 'COPY a.txt A:' 'ECHO abc.def' 'COPY longname.txt A:' \
+        'COPY mix-_$~!.#%%@ A:' 'ECHO on.txt' 'COPY readme.txt A:' $'COPY stra\xe1e.txt A:' 'COPY zz.z A:' |
+        $filter >"$expected/$last_case.OUT"
+    expect ERR "gorbelat: No ECHO command written for \"%s\": ${reasons[byte]}\r\n\
+gorbelat: No COPY command written for \"%s\": ${reasons[case]}\r\n\
+gorbelat: No ECHO command written for \"%s\": ${reasons[switch]}\r\n\
+gorbelat: No ECHO command written for \"%s\": ${reasons[switch]}\r\n\
+gorbelat: No COPY command written for \"%s\": ${reasons[case]}\r\n\
+gorbelat:  3 added, 5 deleted, 6 changed" "$@"
+    expect RC 2
+}
+dos4_pair oldl.lst newl.lst cat 'a&b.txt' 'm\x81ll.txt' off on '\x81ber.doc'
+dos4_pair OLDU.LST NEWU.LST 'tr a-z A-Z' 'A&B.TXT' 'M\x81LL.TXT' OFF ON '\x81BER.DOC'
+
+# Listings that are not whole, each noted once, where the read that finds
+# its end is, with exit status 3; the walk goes on as for a whole listing.
+# Empty, as MS-DOS's SORT leaves a listing larger than it holds, or a
+# Ctrl-Z alone; cut off at a line's end or inside a line, as DIR | LSORT
+# leaves it when the pipe's file fills the disk.  A line without its line
+# end differs from the whole line, and its file is copied.
+{ printf ' Directory of C:\\WORK\r\n'; entry GONE TXT 20; entry KEEP TXT 10; } >WHOLE.LST
+: >EMPTY.LST
+printf '\032' >CTRLZ.LST
+head -c -2 WHOLE.LST >ENDLESS.LST
+head -c -12 WHOLE.LST >CUT.LST
+no_line='directory file is not whole: it holds no line at all\r\n'
+no_end='directory file is not whole: its last line has no line end\r\n'
+case_tail " EMPTY.LST WHOLE.LST A:" '' =
+expect OUT "gorbelat: \"old\" $no_line"'COPY GONE.TXT A:\r\nCOPY KEEP.TXT A:\r\ngorbelat:  2 added, 0 deleted, 0 changed'
+expect RC 3
+case_args WHOLE.LST CTRLZ.LST A:
+expect OUT 'ECHO GONE.TXT\r\nECHO KEEP.TXT\r\n'
+expect ERR "gorbelat: \"new\" $no_line"'gorbelat:  0 added, 2 deleted, 0 changed'
+expect RC 3
+case_args EMPTY.LST CTRLZ.LST A:
+expect OUT ''
+expect ERR "gorbelat: \"old\" ${no_line}gorbelat: \"new\" $no_line"'gorbelat:  0 added, 0 deleted, 0 changed'
+expect RC 3
+case_args WHOLE.LST ENDLESS.LST A:
+expect OUT 'COPY KEEP.TXT A:\r\n'
+expect ERR "gorbelat: \"new\" $no_end"'gorbelat:  0 added, 0 deleted, 1 changed'
+expect RC 3
+case_args ENDLESS.LST WHOLE.LST A:
+expect OUT 'COPY KEEP.TXT A:\r\n'
+expect ERR "gorbelat: \"old\" $no_end"'gorbelat:  0 added, 0 deleted, 1 changed'
+case_tail " WHOLE.LST CUT.LST A:" '' =
+expect OUT "COPY KEEP.TXT A:\r\ngorbelat: \"new\" $no_end"'gorbelat:  0 added, 0 deleted, 1 changed'
+expect RC 3
+# 4DOS's listing, cut inside a line by a full disk, short of its count too
+# (noted once), and the 514 bytes of one that DIR | LSORT left.
+head -c $(($(grep -abo '^a\.txt' newl.lst | cut -d: -f1) + 30)) newl.lst >D4CUT.NEW
+case_tail " oldl.lst D4CUT.NEW A:" '' =
+head -c 514 newl.lst >D4514.NEW
+case_args oldl.lst D4514.NEW A:
+
+# Listings short of the count that DIR wrote into them, in the form of
+# each DIR: MS-DOS's files and directories in one count, FreeDOS's and
+# DOSBox's two lines, 4DOS's one line of both, DR-DOS's with "System files
+# exist".  Whole and sorted in byte order, each meets its count (with .,
+# .., the directories and the listing files' own entries; DOSBox's
+# "Directory of" and DR-DOS's line in column 0 are one more); with two
+# entries left out, it is short.
+dir_line() {   # dir_line FORM head | dir NAME | file NAME EXT SIZE | counts FILES DIRS
+    local form=$1 kind=$2
+    shift 2
+    case $form.$kind in
+        msdos.head) printf '\r\n Volume in drive C is DRIVE_C    \r\n Volume Serial Number is 1C1C-1C1C\r\n Directory of  C:\\WORK\r\n\r\n' ;;
+        msdos.dir) printf '%-12s <DIR>     01-10-24   9:00a\r\n' "$1" ;;
+        msdos.file) printf '%-8s %-3s %9s 03-01-24   9:15a\r\n' "$@" ;;
+        msdos.counts) printf '       %d File(s)   16335360 bytes free\r\n' $(($1 + $2)) ;;
+        freecom.head) printf ' Volume in drive C is DRIVE_C\r\n Volume Serial Number is 1C1C-1C1C\r\n Directory of C:\\WORK\r\n\r\n' ;;
+        freecom.dir) printf '%-21s<DIR>  01-10-24  9:00a\r\n' "$1" ;;
+        freecom.file) printf '%-8s %-3s %13s  03-01-24  9:15a\r\n' "$@" ;;
+        freecom.counts) printf '        %d file(s)      3,814,391 bytes\r\n         %d dir(s)      16,334,848 bytes free\r\n' "$@" ;;
+        4dos.head) printf '\r\n Volume in drive C is DRIVE_C        Serial number is 1C1C:1C1C\r\n Directory of  c:\\work\\*.*\r\n\r\n' ;;
+        4dos.dir) printf '%-12s <DIR>       1-10-24   9:00 \r\n' "$1" ;;
+        4dos.file) printf '%-12s%10s   3-01-24   9:15 \r\n' "$(printf '%s.%s' "$1" "$2" | tr A-Z a-z)" "$3" ;;
+        4dos.counts) printf '      3,814,391 bytes in %d files and %d dirs    3,834,368 bytes allocated\r\n     16,337,408 bytes free\r\n' "$@" ;;
+        dosbox.head) printf 'Directory of C:\\WORK\\.\r\n' ;;
+        dosbox.dir) printf '%-15s<DIR>            10-01-2024  9:00\r\n' "$1" ;;
+        dosbox.file) printf '%-8s %-3s%19s 01-03-2024  9:15\r\n' "$@" ;;
+        dosbox.counts) printf '    %d File(s)         1,301,575 Bytes.\r\n    %d Dir(s)        262,111,744 Bytes free.\r\n' "$@" ;;
+        drdos.head) printf '\r\n Volume in drive C is MYDISK\r\n Directory of  C:\\WORK\r\n\r\n' ;;
+        drdos.dir) printf '%-12s <DIR>     1-10-24  9:00a\r\n' "$1" ;;
+        drdos.file) printf '%-8s %-3s%9s  3-01-24  9:15a\r\n' "$@" ;;
+        drdos.counts) printf '       %d File(s) 262111744 bytes free\r\nSystem files exist\r\n' $(($1 + $2)) ;;
+    esac
+}
+# counted_listing FORM FILE OWN [LEFT_OUT...]: C:\WORK as FORM's DIR lists
+# it, sorted, with the entry of OWN, the old listing, in it.
+counted_listing() {
+    local form=$1 file=$2 own=$3 name extension size
+    shift 3
+    { dir_line "$form" head
+      for name in . .. SUBDIR; do dir_line "$form" dir "$name"; done
+      while read -r name extension size; do
+          [[ " $* " == *" $name "* ]] || dir_line "$form" file "$name" "$extension" "$size"
+      done <<<"ALPHA TXT 120"$'\n'"BETA TXT 300"$'\n'"GAMMA TXT 10"$'\n'"${own%.*} ${own#*.} 0"$'\n'"ZETA TXT 512"
+      dir_line "$form" counts 5 3
+    } | sort >"$file"
+}
+short='directory file is not whole: it holds %d of the 8 entries that DIR counted\r\n'
+for form in msdos:6 freecom:6 4dos:6 dosbox:7 drdos:7; do
+    held=${form#*:} form=${form%:*}
+    name=$(printf 'N%s' "$form" | tr a-z A-Z)
+    counted_listing "$form" "$name.OLD" "$name.OLD"
+    counted_listing "$form" "$name.NEW" "$name.OLD" BETA GAMMA
+    case_args "$name.OLD" "$name.NEW" A:
+    if [ "$form" = 4dos ]; then expect OUT 'ECHO beta.txt\r\nECHO gamma.txt\r\n'
+    else expect OUT 'ECHO BETA.TXT\r\nECHO GAMMA.TXT\r\n'; fi
+    expect ERR "gorbelat: \"new\" ${short}gorbelat:  0 added, 2 deleted, 0 changed" "$held"
+    expect RC 3
+done
+case_args N4DOS.NEW N4DOS.OLD A:
+expect OUT 'COPY beta.txt A:\r\nCOPY gamma.txt A:\r\n'
+expect ERR "gorbelat: \"old\" ${short}gorbelat:  2 added, 0 deleted, 0 changed" 6
+expect RC 3
 
 # The listing files' own entries, under names that DOS cuts: for
 # OLDLISTING.LST DOS opens OLDLISTI.LST (the host, a file of the long name
@@ -389,12 +602,12 @@ expect RC 0
 "$make_listings" 26000 BIG.OLD BIG.NEW >/dev/null
 [ "$(stat -c %s BIG.NEW)" -ge 1000000 ] || fail "BIG.NEW is smaller than 1 MB"
 case_args BIG.OLD BIG.NEW A:
-case_args EMPTY.LST BIG.NEW A:
+case_args HEADER.LST BIG.NEW A:
 whole_case=$last_case
 
 # The same, with standard output on a floppy disk that fills up: on the
 # host, /dev/full.
-case_tail " EMPTY.LST BIG.NEW A:" 'A:\FULL.OUT'
+case_tail " HEADER.LST BIG.NEW A:" 'A:\FULL.OUT'
 full_case=$last_case
 
 split_case() {   # split_case LINE: out, err, name and tail of a line of CASES.TXT
