@@ -1,6 +1,6 @@
 # The DOS program from the host's own compilers: g++ makes 16-bit code for
 # a 386 (-m16; the 32-bit headers come with g++-multilib), with nothing from
-# a C or C++ runtime, and ld links it by cmake/dos.ld into a flat .COM image.
+# a C or C++ runtime, and ld links it by src/host/dos/dos.ld into a flat .COM image.
 #   cmake --preset dos && cmake --build --preset dos
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
@@ -20,7 +20,7 @@ set(CMAKE_ASM_FLAGS_INIT "-m16")
 # There is nothing to link a test program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-set(GORBELAT_DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/dos.ld)
+set(GORBELAT_DOS_LINKER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/../src/host/dos/dos.ld)
 # Linked as ELF, and then made the flat image: ld drops no unused section
 # (--gc-sections) where it writes a flat image itself.  The one segment is
 # code, data and stack at once: it is writable and executable by design.

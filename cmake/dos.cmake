@@ -22,27 +22,24 @@ endif()
 enable_language(ASM)
 add_compile_definitions(GORBELAT_HOST_DOS)
 
+include_directories(${GORBELAT_INCLUDE_DIRS})
 add_library(dos_host OBJECT
-    src/host_dos_start.S
-    src/host_dos.cpp
-    src/dos_conventions.cpp)
-target_include_directories(dos_host PUBLIC src)
+    src/host/dos/host_dos_start.S
+    src/host/dos/host_dos.cpp
+    src/host/dos/dos_conventions.cpp)
 
 function(add_dos_program target name)
     add_executable(${target} ${ARGN} $<TARGET_OBJECTS:dos_host>)
-    target_include_directories(${target} PRIVATE src)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${name} SUFFIX .COM
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
         LINK_DEPENDS ${GORBELAT_DOS_LINKER_SCRIPT})
 endfunction()
 
-add_dos_program(run_cases RUNCASES tests/dos/run_cases.cpp src/text_stream.cpp src/host_streams.cpp)
-
-add_dos_program(gorbelat_dos GORBELAT src/driver.cpp ${GORBELAT_PROGRAM_SOURCES})
-
-add_dos_program(lsort_dos LSORT src/lsort.cpp src/line_sort.cpp src/text_stream.cpp src/host_streams.cpp)
-# GORBELAT.COM and LSORT.COM must stay within 16 KiB (cmake/dos.ld).  Every 32-bit access
+add_dos_program(run_cases RUNCASES tests/host/dos/run_cases.cpp ${TEXT_SOURCES})
+add_dos_program(gorbelat_dos GORBELAT ${GORBELAT_SOURCES} ${TEXT_SOURCES})
+add_dos_program(lsort_dos LSORT ${LSORT_SOURCES} ${TEXT_SOURCES})
+# GORBELAT.COM and LSORT.COM must stay within 16 KiB (src/host/dos/dos.ld).  Every 32-bit access
 # to the stack frame costs a prefix, and one past 127 bytes a 4-byte
 # offset: no frame pointer, no padding of the stack, and functions whose
 # steps are not folded into one large frame keep them short.  Nothing in a
@@ -53,22 +50,33 @@ foreach(program gorbelat_dos lsort_dos)
 endforeach()
 
 # TICKS.COM, which the benchmark's DOSBox timings run (bench/dos-ticks).
-add_dos_program(ticks TICKS bench/ticks.cpp src/text_stream.cpp src/host_streams.cpp)
+add_dos_program(ticks TICKS bench/ticks.cpp ${TEXT_SOURCES})
 
 # GORBELAT.ZIP, the FreeDOS package of both programs, their manuals, the
 # licence and the sources (cmake/freedos-package).  It is made on every
-# build, and left as it is when nothing in it changed.
+# build, and left as it is when nothing in it changed.  Without a tool it
+# needs, the programs are built all the same, and the package's target
+# fails, naming the package to install (so does its test).
+set(missing_package_tools "")
 foreach(tool zip:zip groff:groff-base git:git)
     string(REPLACE ":" ";" tool ${tool})
     list(GET tool 0 program)
     list(GET tool 1 package)
     find_program(GORBELAT_PACKAGE_TOOL_${program} ${program})
     if(NOT GORBELAT_PACKAGE_TOOL_${program})
-        message(FATAL_ERROR "The FreeDOS package needs ${program}: apt-get install -y ${package}")
+        unset(GORBELAT_PACKAGE_TOOL_${program} CACHE)
+        string(APPEND missing_package_tools " ${program} (apt-get install -y ${package})")
     endif()
 endforeach()
 set(GORBELAT_PRIMARY_SITE "not yet published" CACHE STRING
     "Where the FreeDOS package is published, for its LSM's Primary-site")
+if(missing_package_tools)
+    message(WARNING "The FreeDOS package needs${missing_package_tools}")
+    add_custom_target(freedos_package
+        COMMAND ${CMAKE_COMMAND} -E echo "The FreeDOS package needs${missing_package_tools}"
+        COMMAND ${CMAKE_COMMAND} -E false)
+    return()
+endif()
 add_custom_target(freedos_package ALL
     COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/freedos-package ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
             ${PROJECT_VERSION} ${GORBELAT_PRIMARY_SITE} ${PROJECT_BINARY_DIR}/GORBELAT.ZIP

@@ -133,7 +133,7 @@ expect RC 1
 # Every fuzz seed and regression, split into its two listings as the fuzz
 # target splits it: a 2-byte little-endian length, then the old listing.
 fuzz_count=0
-for input in "$source"/tests/fuzz/seeds/* "$source"/tests/fuzz/regressions/*; do
+for input in "$source"/tests/gorbelat/fuzz/seeds/* "$source"/tests/gorbelat/fuzz/regressions/*; do
     [ -f "$input" ] && [ "$(stat -c %s "$input")" -ge 2 ] || continue
     fuzz_count=$((fuzz_count + 1))
     name=$(printf 'F%03d' "$fuzz_count")

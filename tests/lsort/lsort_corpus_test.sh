@@ -59,7 +59,7 @@ sort_case() {   # sort_case FILE: FILE sorted into another
 cp "$source"/examples/*.LST .
 for f in *.LST; do sort_case "$f"; done
 fuzz_count=0
-for input in "$source"/tests/fuzz/seeds/* "$source"/tests/fuzz/regressions/*; do
+for input in "$source"/tests/gorbelat/fuzz/seeds/* "$source"/tests/gorbelat/fuzz/regressions/*; do
     [ -f "$input" ] || continue
     fuzz_count=$((fuzz_count + 1))
     name=$(printf 'F%03d.TXT' "$fuzz_count")
