@@ -111,7 +111,7 @@ struct name_parts {
     std::string_view name;
     std::string_view extension;
     std::string_view written_extension;
-    bool dotted;   // in 4DOS's layout, which shows the letters a to z in lower case
+    bool shown_lower;   // a to z are only how the listing shows names: 4DOS's
     char column_8;
 };
 
@@ -132,7 +132,7 @@ bool split_dotted(std::string_view columns, name_parts& parts) {
     parts.name = {columns.data(), dot};
     parts.extension = {columns.data() + dot + 1, end - dot - 1};
     parts.written_extension = parts.extension;
-    parts.dotted = true;
+    parts.shown_lower = true;
     parts.column_8 = ' ';
     return true;
 }
@@ -147,7 +147,7 @@ name_parts parts_of(const entry_key& key) {
     parts.extension = without_trailing_blanks(extension_field);
     // The field as DIR shows it, its filling blanks kept.
     parts.written_extension = extension_field;
-    parts.dotted = false;
+    parts.shown_lower = false;
     parts.column_8 = key[name_width];
     return parts;
 }
@@ -183,8 +183,7 @@ void check_name(file_name& file) {
         file.fault = name_fault::blank;
         return;
     }
-    // In 4DOS's layout a to z are only how 4DOS shows every name.
-    file.other_case = (bits & (parts.dotted ? byte_lower_in_page : byte_lower_letter | byte_lower_in_page)) != 0;
+    file.other_case = (bits & (parts.shown_lower ? byte_lower_in_page : byte_lower_letter | byte_lower_in_page)) != 0;
     // 4DOS reads "@NAME" as a file that lists the files to copy.
     file.fault = bits & byte_not_dos_name                              ? name_fault::not_dos_name
                  : bits & byte_command || parts.name.starts_with('@') ? name_fault::command_byte
@@ -200,9 +199,10 @@ void append_written(file_name& file, std::string_view text) {
     }
 }
 
-file_name file_name_of(const entry_key& key) {
+file_name file_name_of(const entry_key& key, bool names_shown_by_4dos = false) {
     file_name file;
     file.parts = parts_of(key);
+    file.parts.shown_lower |= names_shown_by_4dos;
     file.written_length = 0;
     check_name(file);
     const name_parts& parts = file.parts;
@@ -299,8 +299,8 @@ bool note_left_out(batch& out, std::string_view command, name_fault fault, const
 
 } // namespace
 
-bool write_copy(batch& out, const entry_key& key) {
-    file_name file = file_name_of(key);
+bool write_copy(batch& out, const entry_key& key, bool names_shown_by_4dos) {
+    file_name file = file_name_of(key, names_shown_by_4dos);
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.other_case             ? name_fault::other_case
                                                      : name_fault::none;

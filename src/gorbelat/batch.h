@@ -23,7 +23,9 @@ constexpr std::size_t longest_written_name = 2 * (key_size - 1) + 1;
 // Write the COPY or the ECHO command for the entry with this key.  An entry
 // whose name a command line cannot carry gets a note instead, and the call
 // returns false.
-bool write_copy(batch& out, const entry_key& key);
+// names_shown_by_4dos: the entry is of a listing that 4DOS wrote, whose
+// letters a to z are only how 4DOS shows names.
+bool write_copy(batch& out, const entry_key& key, bool names_shown_by_4dos);
 bool write_echo(batch& out, const entry_key& key);
 
 // Notes on a listing that cannot be compared as it stands: `which` is

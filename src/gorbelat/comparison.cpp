@@ -59,11 +59,11 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
             counts.left_out += !write_echo(out, old_line.key);
         } else if (order > 0) {
             ++counts.added;
-            counts.left_out += !write_copy(out, new_line.key);
+            counts.left_out += !write_copy(out, new_line.key, nlist.tally.counted_by_4dos);
         } else {
             if (!same_line(old_line, new_line)) {
                 ++counts.changed;
-                counts.left_out += !write_copy(out, new_line.key);
+                counts.left_out += !write_copy(out, new_line.key, nlist.tally.counted_by_4dos);
             }
             // The skip stops behind a line that finds a fault, which is
             // noted here, in that line's place: before the reads that go on.

@@ -199,6 +199,8 @@ void tally_other_line(dir_tally& tally, std::string_view characters) {
     // A count line begins with a number: the count itself, or 4DOS's bytes.
     if (!first_is_number)
         return;
+    if (same_letters(next_word(rest), "bytes") && next_word(rest) == "in")
+        tally.counted_by_4dos = true;
     rest = characters;
     bool behind_number = false;
     for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
@@ -369,6 +371,7 @@ void skip_common_lines(listing& a, listing& b) {
         l->last_key = kept_last_key;
         l->tally.listed += shared.listed;
         l->tally.counted += shared.counted;
+        l->tally.counted_by_4dos |= shared.counted_by_4dos;
         l->any_line |= common.handed_out > 0;
     }
 }

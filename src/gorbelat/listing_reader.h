@@ -164,6 +164,12 @@ inline line_kind kind_of_line(const own_entries& own, std::string_view character
 struct dir_tally {
     unsigned long listed = 0;    // lines that are entries of DIR's, "." and ".." among them
     unsigned long counted = 0;   // DIR's closing count, summed over its count lines
+    // The count is 4DOS's ("3,814,391 bytes in 52 files and 4 dirs"):
+    // 4DOS wrote the listing, and its letters a to z are only how 4DOS
+    // shows names, a name without a dot too.  A count line begins with a
+    // blank, so a listing sorted in byte order has it in front of every
+    // entry.
+    bool counted_by_4dos = false;
 };
 
 // Counts a line of kind other: DIR's count of files and directories, in any

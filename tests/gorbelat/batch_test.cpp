@@ -22,11 +22,11 @@ struct written {
     bool command_written;
 };
 
-written copy_of(std::string_view columns, std::string_view drive = "A:") {
+written copy_of(std::string_view columns, std::string_view drive = "A:", bool shown_by_4dos = false) {
     captured_output commands;
     captured_output notes;
     batch out{commands.out, notes.out, drive};
-    bool done = write_copy(out, key(columns));
+    bool done = write_copy(out, key(columns), shown_by_4dos);
     return {commands.text(), notes.text(), done};
 }
 
@@ -220,6 +220,17 @@ TEST(BatchCommands, OneCommandOfTwoCannotMeanTheFile) {
             EXPECT_TRUE(echo.command_written) << e.columns;
         }
     }
+}
+
+TEST(BatchCommands, InAListingThat4DosWroteLowerCaseIsHowItShowsNames) {
+    // Its count line says 4DOS wrote it: a name without a dot is in its
+    // layout too, and its letters a to z are only shown in lower case.
+    EXPECT_EQ(copy_of("noext       ", "A:", true).commands, "COPY noext A:\r\n");
+    EXPECT_EQ(copy_of("lc       txt", "A:", true).commands, "COPY lc.txt A:\r\n");
+    // The code page's letters are shown as they are stored.
+    EXPECT_EQ(copy_of("m\x81ll        ", "A:", true).notes,
+              "gorbelat: No COPY command written for \"m\\x81ll\": DOS upper-cases it to another name, so no "
+              "command line can open it as listed\r\n");
 }
 
 TEST(BatchNotes, NameTheListingAndWhatIsWrongWithIt) {

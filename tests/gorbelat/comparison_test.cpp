@@ -151,6 +151,11 @@ TEST(Walk, WritesACommandForEveryDifference) {
         {"a line no DIR writes at the very end", dos_lines({budget_old}),
          dos_lines({budget_old, " " + std::string(1100, 'L')}),
          "gorbelat: \"new\" directory file has lines that no DIR writes\r\n", {0, 0, 0}},
+        // 4DOS's count says it wrote the listing: lower case is how it
+        // shows every name, one without a dot too.
+        {"a listing that 4DOS wrote", dos_lines({" 0 bytes in 0 files and 0 dirs"}),
+         dos_lines({"     10 bytes in 1 file and 0 dirs", "noext           10   1-01-24   0:00"}),
+         "COPY noext A:\r\n", {1, 0, 0}},
         {"entries told apart by their extension", dos_lines({"NAME     ABC", "NAME     BAA"}),
          dos_lines({"NAME     ABC", "NAME     BAB", "NAME     CAA"}),
          "ECHO NAME.BAA\r\nCOPY NAME.BAB A:\r\nCOPY NAME.CAA A:\r\n", {2, 1, 0}},

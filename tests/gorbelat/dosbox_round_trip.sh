@@ -138,8 +138,9 @@ echo "dosbox_round_trip: from listings in DOSBox's order, DOSBox copied $expecte
 # case, directories in upper case, a description behind column 39, the
 # count line), in byte order.  The batch file names each file in lower
 # case, which DOSBox's shell upper-cases on lookup, as DOS does; every file
-# added or changed arrives but NOEXT, which 4DOS shows in lower case as
-# DIR's own layout shows a name stored so (noted), and no other.
+# added or changed arrives, NOEXT too, which 4DOS shows in lower case as
+# every name (its count line says that 4DOS wrote the listing), and no
+# other.
 declare -A descriptions
 dos4_listing() {   # dos4_listing FILE: the current directory as 4DOS lists it, FILE in it (empty)
     : >"$1"
@@ -192,13 +193,13 @@ dos4_listing NEW.LST
 grep -q $'^50%off\\.txt  ' NEW.LST && grep -q $'^readme\\.txt .* Read this first, then the notes\r$' NEW.LST ||
     fail "NEW.LST is not in 4DOS's layout: $(cat -A NEW.LST)"
 
-make_batch 2 "for entries left out of 4DOS's listings" \
-    $'gorbelat: No COPY command written for "noext": DOS upper-cases it to another name, so no command line can open it as listed\r\ngorbelat: No ECHO command written for "off": ECHO would take it for its switch\r\ngorbelat:  6 added, 2 deleted, 2 changed'
+make_batch 2 "for the entry left out of 4DOS's listings" \
+    $'gorbelat: No ECHO command written for "off": ECHO would take it for its switch\r\ngorbelat:  6 added, 2 deleted, 2 changed'
 grep -q $'^ECHO gone.txt\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
 grep -qi 'OFF\r$' COPYNEW.BAT && fail "a line for the deleted OFF in: $(cat -A COPYNEW.BAT)"
 dos "CALL COPYNEW.BAT"
 
-expected='50%OFF.TXT A.B ADDED.TXT GROWS.DAT MIX-_$~!.#%@ README.TXT ZZ.Z'
+expected='50%OFF.TXT A.B ADDED.TXT GROWS.DAT MIX-_$~!.#%@ NOEXT README.TXT ZZ.Z'
 arrived=$(arrived)
 [ "$arrived" = "$expected" ] || fail "from listings in 4DOS's layout arrived on D: '$arrived', expected '$expected'"
 for f in $expected; do

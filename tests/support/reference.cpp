@@ -206,6 +206,13 @@ bool is_unnamed_entry(const std::string& kept) {
 
 // The count a line holds: every number in front of a word naming files or
 // directories, on a line that begins with a number.
+// 4DOS's count: "3,814,391 bytes in 52 files and 4 dirs".
+bool is_4dos_count(const std::string& kept) {
+    std::vector<std::string> words = words_of(kept);
+    unsigned long value;
+    return words.size() >= 3 && number_of(words[0], value) && upper_ascii(words[1]) == "BYTES" && words[2] == "in";
+}
+
 unsigned long count_on(const std::string& kept) {
     std::vector<std::string> words = words_of(kept);
     unsigned long value;
@@ -303,13 +310,14 @@ bool is_lower_case(char c, bool dotted) {
     return (!dotted && c >= 'a' && c <= 'z') || lower.find(c) != std::string_view::npos;
 }
 
-name_fault copy_fault_of(const std::string& key) {
+// lower_shown: the listing's letters a to z are only how it shows names.
+name_fault copy_fault_of(const std::string& key, bool lower_shown) {
     name_fault fault = fault_of(key);
     if (fault != name_fault::none)
         return fault;
     name_fields f = fields_of(key);
     for (char c : f.name + f.extension)
-        if (is_lower_case(c, f.dotted))
+        if (is_lower_case(c, f.dotted || lower_shown))
             return name_fault::other_case;
     return name_fault::none;
 }
@@ -407,6 +415,7 @@ struct listing {
     std::size_t first_odd_line = 0;  // index into the lines
     std::string odd_note;
     std::string not_whole_note;      // empty for a whole listing
+    bool by_4dos = false;            // its count is 4DOS's
 };
 
 listing read_listing(std::string_view raw, std::string which, const own_keys& own) {
@@ -427,10 +436,12 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
         std::string key = key_of(characters);
         if (characters.empty() || byte_of(characters[0]) <= 0x20) {
             std::string kept = characters.substr(0, entry_text_size);
-            if (is_unnamed_entry(kept))
+            if (is_unnamed_entry(kept)) {
                 ++listed;
-            else
+            } else {
                 counted += count_on(kept);
+                l.by_4dos = l.by_4dos || is_4dos_count(kept);
+            }
             continue;
         }
         ++listed;
@@ -495,8 +506,8 @@ struct streams {
 };
 
 // The command for one name, or the note that it is left out.
-void write_command(streams& s, const std::string& key, bool is_echo, std::string_view drive) {
-    name_fault fault = is_echo ? echo_fault_of(key) : copy_fault_of(key);
+void write_command(streams& s, const std::string& key, bool is_echo, std::string_view drive, bool lower_shown) {
+    name_fault fault = is_echo ? echo_fault_of(key) : copy_fault_of(key, lower_shown);
     if (fault == name_fault::none) {
         s.command(is_echo ? echo_command(key) : copy_command(key, drive));
         return;
@@ -545,13 +556,13 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
         bool advance_new = order >= 0;
         if (order < 0) {
             ++run.counts.deleted;
-            write_command(s, old_listing.entries[o].key, true, drive);
+            write_command(s, old_listing.entries[o].key, true, drive, old_listing.by_4dos);
         } else if (order > 0) {
             ++run.counts.added;
-            write_command(s, new_listing.entries[n].key, false, drive);
+            write_command(s, new_listing.entries[n].key, false, drive, new_listing.by_4dos);
         } else if (old_listing.entries[o].text != new_listing.entries[n].text) {
             ++run.counts.changed;
-            write_command(s, new_listing.entries[n].key, false, drive);
+            write_command(s, new_listing.entries[n].key, false, drive, new_listing.by_4dos);
         }
         if (advance_old)
             read(old_listing, ++o);

@@ -207,6 +207,11 @@ TEST(ReferenceWalk, CommandsAndNotesInTheirPlaces) {
          "    4 Dir(s)\r\nNEW      LST\r\n.\r\n..\r\n"
          "               <DIR>        05-01-96  1:20p 9 files\r\nDirectory of C:\\.\r\n",
          "    2 Dir(s)\r\n.\r\n..\r\nDirectory of C:\\.\r\n", "", 0, {0, 0, 0, 0}},
+        {"4DOS's count: a to z are how it shows every name", " 0 bytes in 0 files and 0 dirs\r\n",
+         "     10 bytes in 1 file and 0 dirs\r\nnoext           10   1-01-24   0:00\r\n", "COPY noext D:\\\r\n", 0,
+         {1, 0, 0, 0}},
+        {"without it, a to z in DIR's layout are the stored name's", no_entries,
+         "noext           10   1-01-24   0:00\r\n", left_out("COPY", "noext", other_case), 2, {1, 0, 0, 1}},
         {"whole: a long name is no count",
          "                    12,345  05-01-96  1:20p 3 files\r\n         2 file(s)\r\nA\r\n", no_entries,
          "ECHO A\r\n", 0, {0, 1, 0, 0}},
