@@ -32,41 +32,28 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
     change_counts counts;
     entry_line old_line;
     entry_line new_line;
+    bool have_old = false;
+    bool have_new = false;
     unsigned old_noted = 0;
     unsigned new_noted = 0;
+    // Notes each fault found since the last call, in its place: before the
+    // commands of the entries read.  Faults are rare: most calls find none.
     auto note_faults = [&] {
-        // Faults are rare: most calls find none new.
         if (olist.faults != old_noted)
             note_new_faults(out, olist, "old"sv, old_noted);
         if (nlist.faults != new_noted)
             note_new_faults(out, nlist, "new"sv, new_noted);
     };
-    // Lines both listings hold alike where neither has an entry waiting are
-    // equal entries or lines that both pass over: either way they yield no
-    // command, and most lines of a pair of listings are such lines.
-    skip_common_lines(olist, nlist);
-    note_faults();
-    bool have_old = next_entry(olist, old_line);
-    bool have_new = next_entry(nlist, new_line);
-    while ((have_old || have_new) && !read_failed(olist) && !read_failed(nlist)) {
-        // The faults found by the reads, before the command of the entries
-        // read.
-        note_faults();
-        // A listing at its end sorts behind every entry of the other.
-        int order = !have_new ? -1 : !have_old ? 1 : compare_keys(old_line.key, new_line.key);
-        if (order < 0) {
-            ++counts.deleted;
-            counts.left_out += !write_echo(out, old_line.key);
-        } else if (order > 0) {
-            ++counts.added;
-            counts.left_out += !write_copy(out, new_line.key, nlist.tally.counted_by_4dos);
-        } else {
-            if (!same_line(old_line, new_line)) {
-                ++counts.changed;
-                counts.left_out += !write_copy(out, new_line.key, nlist.tally.counted_by_4dos);
-            }
-            // The skip stops behind a line that finds a fault, which is
-            // noted here, in that line's place: before the reads that go on.
+    // Which listing to read on: both at the start and behind entries of one
+    // key, else the one whose entry sorted first.
+    int order = 0;
+    for (;;) {
+        if (order == 0) {
+            // Both have just taken entries of one key, or none yet: the
+            // lines both hold alike from here on are equal entries or lines
+            // both pass over, which yield no command, and most lines of a
+            // pair of listings are such lines.  The skip stops behind a line
+            // that finds a fault, noted here, before the reads that go on.
             skip_common_lines(olist, nlist);
             note_faults();
         }
@@ -74,8 +61,17 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
             have_old = next_entry(olist, old_line);
         if (order >= 0)
             have_new = next_entry(nlist, new_line);
+        note_faults();
+        if (!(have_old || have_new) || read_failed(olist) || read_failed(nlist))
+            return counts;
+        // A listing at its end sorts behind every entry of the other.
+        order = !have_new ? -1 : !have_old ? 1 : compare_keys(old_line.key, new_line.key);
+        if (order < 0) {
+            ++counts.deleted;
+            counts.left_out += !write_echo(out, old_line.key);
+        } else if (order > 0 || !same_line(old_line, new_line)) {
+            ++(order > 0 ? counts.added : counts.changed);
+            counts.left_out += !write_copy(out, new_line.key, nlist.tally.counted_by_4dos);
+        }
     }
-    // And those found by the reads that ended the walk.
-    note_faults();
-    return counts;
 }

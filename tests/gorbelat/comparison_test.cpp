@@ -1,4 +1,5 @@
-// The batch commands for single entries, and the walk over two listings.
+// The walk over two listings: the commands and notes it writes, and its
+// counts, however the listings arrive.
 
 #include "comparison.h"
 #include "reference.h"
