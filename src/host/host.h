@@ -151,7 +151,9 @@ host_error host_remove(const char* path);
 enum class host_path_kind { missing, regular, directory, device, dangling_link };
 
 // What path names, links followed.  A device is anything that is not a
-// regular file or a directory.
+// regular file or a directory.  DOS tells a device from a file only once it
+// is open: there the file is opened for reading and closed again, which
+// needs a free handle, and changes nothing.
 struct host_path_facts {
     host_path_kind kind;
     bool read_only;         // a regular file that may not be written

@@ -402,6 +402,7 @@ struct entry {
     std::string key;
     std::string text;  // the entry text
     std::size_t line;  // index of the line it stands on
+    bool by_4dos;      // a count line of 4DOS's stands in front of it
 };
 
 struct listing {
@@ -415,7 +416,6 @@ struct listing {
     std::size_t first_odd_line = 0;  // index into the lines
     std::string odd_note;
     std::string not_whole_note;      // empty for a whole listing
-    bool by_4dos = false;            // its count is 4DOS's
 };
 
 listing read_listing(std::string_view raw, std::string which, const own_keys& own) {
@@ -425,6 +425,7 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
     l.line_count = lines.size();
     unsigned long listed = 0;
     unsigned long counted = 0;
+    bool by_4dos = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const text_line& line = lines[i];
         if (!l.has_odd && is_odd(line)) {
@@ -440,7 +441,7 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
                 ++listed;
             } else {
                 counted += count_on(kept);
-                l.by_4dos = l.by_4dos || is_4dos_count(kept);
+                by_4dos = by_4dos || is_4dos_count(kept);
             }
             continue;
         }
@@ -453,7 +454,7 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
             l.order_note = "gorbelat: \"" + l.which + "\" directory file is not sorted: \"" + shown_name(key) +
                            "\" after \"" + shown_name(l.entries.back().key) + "\"";
         }
-        l.entries.push_back({key, entry_text(line), i});
+        l.entries.push_back({key, entry_text(line), i, by_4dos});
     }
     std::string why;
     if (lines.empty())
@@ -556,13 +557,13 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
         bool advance_new = order >= 0;
         if (order < 0) {
             ++run.counts.deleted;
-            write_command(s, old_listing.entries[o].key, true, drive, old_listing.by_4dos);
+            write_command(s, old_listing.entries[o].key, true, drive, old_listing.entries[o].by_4dos);
         } else if (order > 0) {
             ++run.counts.added;
-            write_command(s, new_listing.entries[n].key, false, drive, new_listing.by_4dos);
+            write_command(s, new_listing.entries[n].key, false, drive, new_listing.entries[n].by_4dos);
         } else if (old_listing.entries[o].text != new_listing.entries[n].text) {
             ++run.counts.changed;
-            write_command(s, new_listing.entries[n].key, false, drive, new_listing.by_4dos);
+            write_command(s, new_listing.entries[n].key, false, drive, new_listing.entries[n].by_4dos);
         }
         if (advance_old)
             read(old_listing, ++o);

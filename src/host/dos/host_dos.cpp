@@ -195,7 +195,7 @@ bool host_follow_links(const char*, char*) {
     return false;   // DOS has no links
 }
 
-// The environment's segment, at PSP:0x2C (cmake/dos.ld).
+// The environment's segment, at PSP:0x2C (src/host/dos/dos.ld).
 extern "C" const std::uint16_t dos_environment_segment;
 
 namespace {
@@ -280,7 +280,7 @@ std::string_view host_error_text(host_error error) {
     return dos_error_text(error);
 }
 
-// The PSP's command tail: its length at 0x80, its text from 0x81 (cmake/dos.ld).
+// The PSP's command tail: its length at 0x80, its text from 0x81 (src/host/dos/dos.ld).
 extern "C" const unsigned char dos_command_tail[1 + command_tail_room];
 
 // main's arguments, as host_dos_start.S hands them over.

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
-// The paragraphs of memory the program needs, from cmake/dos.ld.
+// The paragraphs of memory the program needs, from src/host/dos/dos.ld.
 extern "C" char dos_paragraphs[];
 
 namespace {
