@@ -190,16 +190,17 @@ entry_key key_of(std::string_view characters) {
 void tally_other_line(dir_tally& tally, std::string_view characters) {
     std::string_view rest = characters;
     std::string_view first = next_word(rest);
+    std::string_view second = next_word(rest);
     unsigned long number;
     bool first_is_number = read_number(first, number);
-    if (begins_blank_key(characters) && (first == "<DIR>" || first_is_number) && is_date(next_word(rest))) {
+    if (begins_blank_key(characters) && (first == "<DIR>" || first_is_number) && is_date(second)) {
         ++tally.listed;
         return;
     }
     // A count line begins with a number: the count itself, or 4DOS's bytes.
     if (!first_is_number)
         return;
-    if (same_letters(next_word(rest), "bytes") && next_word(rest) == "in")
+    if (same_letters(second, "bytes") && next_word(rest) == "in")
         tally.counted_by_4dos = true;
     rest = characters;
     bool behind_number = false;

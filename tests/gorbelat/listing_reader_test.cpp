@@ -223,6 +223,7 @@ TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
         // 4DOS: both on one line, behind the bytes.
         {"      3,814,391 bytes in 52 files and 4 dirs    3,834,368 bytes allocated", 0, 56},
         {"      1,234 bytes in 1 file and 1 dir    4,096 bytes allocated", 0, 2},
+        {"            4 bytes in 6 files and 3 dirs", 0, 9},
         {"  1.234.567 FILES", 0, 1234567},
         // A count too large for any directory is held at a hundred million.
         {" 99999999999999999999 files 99999999999999999999 dirs", 0, 200'000'000},

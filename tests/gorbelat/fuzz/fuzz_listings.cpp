@@ -169,8 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     capture.flush();
 
     reference_run want = reference_gorbelat(olist, nlist, drive);
-    if (capture.interleaved != want.interleaved)
+    if (capture.interleaved != want.interleaved) {
+        // Both, for the one who reads the finding.
+        std::fprintf(stderr, "--- the walk wrote:\n%s--- a plain merge writes:\n%s---\n", capture.interleaved.c_str(),
+                     want.interleaved.c_str());
         property_broken("the commands and notes differ from a plain merge's");
+    }
     if (counts.added != want.counts.added || counts.deleted != want.counts.deleted ||
         counts.changed != want.counts.changed || counts.left_out != want.counts.left_out)
         property_broken("the counts differ from a plain merge's");
