@@ -1,8 +1,9 @@
 // Writes a pair of sorted DOS directory listings for benchmarking:
 //   make_listings N OLD NEW
-// N entries in DIR layout with CR LF lines, headers, "." and "..", and a
-// final Ctrl-Z, sorted bytewise as SORT leaves them.  Between the two, about
-// 1% of the entries change, 0.5% are added and 0.5% deleted.
+// N entries in DIR layout with CR LF lines, headers, "." and "..", DIR's
+// count of them all, and a final Ctrl-Z, sorted bytewise as SORT leaves
+// them.  Between the two, about 1% of the entries change, 0.5% are added
+// and 0.5% deleted.
 
 #include <algorithm>
 #include <cstdio>
@@ -28,8 +29,10 @@ std::string line_of(const entry& e) {
     return text;
 }
 
-void write_listing(const char* path, const std::vector<std::string>& entry_lines, std::size_t files) {
+void write_listing(const char* path, const std::vector<std::string>& entry_lines) {
     std::vector<std::string> lines = entry_lines;
+    // DIR counts what it lists: ".", ".." and every entry.
+    const std::size_t files = entry_lines.size() + 2;
     lines.push_back(" Volume in drive C is WORK\r\n");
     lines.push_back(" Directory of  C:\\WORK\r\n");
     lines.push_back("\r\n");
@@ -99,7 +102,7 @@ int main(int argc, char* argv[]) {
             new_lines.push_back(line);
         }
     }
-    write_listing(argv[2], old_lines, old_lines.size());
-    write_listing(argv[3], new_lines, new_lines.size());
+    write_listing(argv[2], old_lines);
+    write_listing(argv[3], new_lines);
     return 0;
 }

@@ -49,8 +49,11 @@ foreach(program gorbelat_dos lsort_dos)
         -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-inline-functions-called-once)
 endforeach()
 
-# TICKS.COM, which the benchmark's DOSBox timings run (bench/dos-ticks).
+# TICKS.COM, which the benchmark's DOSBox timings run, and FLOOR.COM, which
+# reads two listings and does nothing more: GORBELAT.COM's time is measured
+# against its (bench/dos-ticks).
 add_dos_program(ticks TICKS bench/ticks.cpp ${TEXT_SOURCES})
+add_dos_program(floor FLOOR bench/floor.cpp ${TEXT_SOURCES})
 
 # GORBELAT.ZIP, the FreeDOS package of both programs, their manuals, the
 # licence and the sources (cmake/freedos-package).  It is made on every
