@@ -92,10 +92,11 @@ TEST(BatchCommands, NameTheFileOfAnEntry) {
         written copy = copy_of(e.columns);
         EXPECT_EQ(copy.commands, e.copy + "\r\n") << e.columns;
         EXPECT_EQ(copy.notes, "") << e.columns;
-        EXPECT_TRUE(copy.command_written);
+        EXPECT_TRUE(copy.command_written) << e.columns;
         written echo = echo_of(e.columns);
         EXPECT_EQ(echo.commands, e.echo + "\r\n") << e.columns;
         EXPECT_EQ(echo.notes, "") << e.columns;
+        EXPECT_TRUE(echo.command_written) << e.columns;
     }
 }
 
@@ -209,6 +210,7 @@ TEST(BatchCommands, OneCommandOfTwoCannotMeanTheFile) {
             EXPECT_FALSE(copy.command_written) << e.columns;
         } else {
             EXPECT_EQ(copy.commands, e.copy + "\r\n") << e.columns;
+            EXPECT_TRUE(copy.command_written) << e.columns;
         }
         if (e.echo.empty()) {
             EXPECT_EQ(echo.notes, "gorbelat: No ECHO command written for \"" + e.shown +

@@ -60,6 +60,7 @@ void expect_counts(const walk& w, const counts& want) {
     EXPECT_EQ(w.counts.added, want.added);
     EXPECT_EQ(w.counts.deleted, want.deleted);
     EXPECT_EQ(w.counts.changed, want.changed);
+    EXPECT_EQ(w.counts.left_out, want.left_out);
 }
 
 const std::string budget_old = "BUDGET   WKS      1024 12-03-90   3:15p";
@@ -87,82 +88,93 @@ TEST(Walk, WritesACommandForEveryDifference) {
     };
     const example examples[] = {
         {"a typical run", dos_lines({budget_old, letter, notes}), dos_lines({budget_new, notes, report}),
-         "COPY BUDGET.WKS A:\r\nECHO LETTER.DOC\r\nCOPY REPORT.DOC A:\r\n", {1, 1, 1}},
+         "COPY BUDGET.WKS A:\r\nECHO LETTER.DOC\r\nCOPY REPORT.DOC A:\r\n", {1, 1, 1, 0}},
         {"entries behind the end of olist", dos_lines({letter}), dos_lines({letter, notes, report}),
-         "COPY NOTES.TXT A:\r\nCOPY REPORT.DOC A:\r\n", {2, 0, 0}},
+         "COPY NOTES.TXT A:\r\nCOPY REPORT.DOC A:\r\n", {2, 0, 0, 0}},
         {"entries behind the end of nlist", dos_lines({letter, notes, report}), dos_lines({letter}),
-         "ECHO NOTES.TXT\r\nECHO REPORT.DOC\r\n", {0, 2, 0}},
+         "ECHO NOTES.TXT\r\nECHO REPORT.DOC\r\n", {0, 2, 0, 0}},
         {"from nothing", dos_lines({" Directory of C:\\WORK"}), dos_lines({budget_new, letter}),
-         "COPY BUDGET.WKS A:\r\nCOPY LETTER.DOC A:\r\n", {2, 0, 0}},
+         "COPY BUDGET.WKS A:\r\nCOPY LETTER.DOC A:\r\n", {2, 0, 0, 0}},
         {"to nothing", dos_lines({budget_old, letter}) + "\x1a", dos_lines({""}) + "\x1a",
-         "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\n", {0, 2, 0}},
+         "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\n", {0, 2, 0, 0}},
         // Listings that are not whole, noted where their end is read.
         {"from an empty file", "", dos_lines({budget_new, letter}),
          "gorbelat: \"old\" directory file is not whole: it holds no line at all\r\n"
-         "COPY BUDGET.WKS A:\r\nCOPY LETTER.DOC A:\r\n", {2, 0, 0}},
+         "COPY BUDGET.WKS A:\r\nCOPY LETTER.DOC A:\r\n", {2, 0, 0, 0}},
         {"to a Ctrl-Z alone", dos_lines({budget_old, letter}), "\x1a",
          "gorbelat: \"new\" directory file is not whole: it holds no line at all\r\n"
-         "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\n", {0, 2, 0}},
+         "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\n", {0, 2, 0, 0}},
         {"short of DIR's count where both listings are alike",
          dos_lines({"        4 File(s)", budget_old, letter}), dos_lines({"        4 File(s)", budget_old, letter}),
          "gorbelat: \"old\" directory file is not whole: it holds 2 of the 4 entries that DIR counted\r\n"
          "gorbelat: \"new\" directory file is not whole: it holds 2 of the 4 entries that DIR counted\r\n",
-         {0, 0, 0}},
+         {0, 0, 0, 0}},
         {"DIR's count met where both listings are alike",
          dos_lines({"        3 File(s)", ".", budget_old, letter}),
          dos_lines({"        3 File(s)", ".", budget_old, letter, "       1 Dir(s)", "OLD      LST"}),
-         "", {0, 0, 0}},
-        {"the same lines", dos_lines({budget_old, letter}), dos_lines({budget_old, letter}), "", {0, 0, 0}},
+         "", {0, 0, 0, 0}},
+        {"the same lines", dos_lines({budget_old, letter}), dos_lines({budget_old, letter}), "", {0, 0, 0, 0}},
         {"a blank behind the time", dos_lines({letter}), dos_lines({letter + " "}),
-         "COPY LETTER.DOC A:\r\n", {0, 0, 1}},
+         "COPY LETTER.DOC A:\r\n", {0, 0, 1, 0}},
         {"no newline on the last line", letter, dos_lines({letter}),
          "COPY LETTER.DOC A:\r\ngorbelat: \"old\" directory file is not whole: its last line has no line end\r\n",
-         {0, 0, 1}},
+         {0, 0, 1, 0}},
         {"a change behind a NUL byte", dos_lines({with_nul}), dos_lines({with_nul.substr(0, 34) + "9:00a"}),
-         "COPY NOTES.TXT A:\r\n", {0, 0, 1}},
+         "COPY NOTES.TXT A:\r\n", {0, 0, 1, 0}},
         {"0x7F and 0x80 begin ordinary entries", dos_lines({letter, del}),
          dos_lines({letter, report, del + " ", accented}),
-         "COPY REPORT.DOC A:\r\nCOPY \x7f" "DEL.TXT A:\r\nCOPY \x8e" "BER.TXT A:\r\n", {2, 0, 1}},
+         "COPY REPORT.DOC A:\r\nCOPY \x7f" "DEL.TXT A:\r\nCOPY \x8e" "BER.TXT A:\r\n", {2, 0, 1, 0}},
         // Keys are ordered as unsigned bytes, as SORT leaves them.
         {"a byte of 0x80 sorts behind ASCII", dos_lines({abc, accented}), dos_lines({accented}),
-         "ECHO ABC.TXT\r\n", {0, 1, 0}},
+         "ECHO ABC.TXT\r\n", {0, 1, 0, 0}},
         {"short lines are not matched by what earlier lines left",
          dos_lines({"AAAAAAAA AAA     1 12-03-90   3:15p", "X"}),
          dos_lines({"BBBBBBBB BBB     1 12-03-90   3:15p", "X"}),
-         "ECHO AAAAAAAA.AAA\r\nCOPY BBBBBBBB.BBB A:\r\n", {1, 1, 0}},
+         "ECHO AAAAAAAA.AAA\r\nCOPY BBBBBBBB.BBB A:\r\n", {1, 1, 0, 0}},
         {"the listing files' own entries", dos_lines({letter, "OLD      LST       120 12-03-90   3:15p"}),
          dos_lines({letter, "NEW      LST       130 12-04-90   9:00a", "OLD      LST       140 12-04-90   9:00a"}),
-         "", {0, 0, 0}},
+         "", {0, 0, 0, 0}},
         // Windows 9x writes the long name from column 44 on: one entry.
         {"a line longer than 79 characters", dos_lines({"ALPHA    TXT", long_name, "ZETA     TXT"}),
-         dos_lines({"ALPHA    TXT", "ZETA     TXT"}), "ECHO MYLONG~1.DOC\r\n", {0, 1, 0}},
+         dos_lines({"ALPHA    TXT", "ZETA     TXT"}), "ECHO MYLONG~1.DOC\r\n", {0, 1, 0, 0}},
         {"a difference behind the first 79 characters", dos_lines({long_name + "X"}),
-         dos_lines({long_name + "Y"}), "", {0, 0, 0}},
+         dos_lines({long_name + "Y"}), "", {0, 0, 0, 0}},
         // Notes in their place, when the entry is read, before its command; one
         // for each listing.
         {"a listing out of order", dos_lines({budget_old, letter, notes}), dos_lines({report, notes, budget_old}),
          "ECHO BUDGET.WKS\r\nECHO LETTER.DOC\r\nECHO NOTES.TXT\r\nCOPY REPORT.DOC A:\r\n"
          "gorbelat: \"new\" directory file is not sorted: \"NOTES.TXT\" after \"REPORT.DOC\"\r\n"
-         "COPY NOTES.TXT A:\r\nCOPY BUDGET.WKS A:\r\n", {3, 3, 0}},
+         "COPY NOTES.TXT A:\r\nCOPY BUDGET.WKS A:\r\n", {3, 3, 0, 0}},
         {"out of order where both listings are alike", dos_lines({notes, letter, report}),
          dos_lines({notes, letter, budget_new}),
          "gorbelat: \"old\" directory file is not sorted: \"LETTER.DOC\" after \"NOTES.TXT\"\r\n"
          "gorbelat: \"new\" directory file is not sorted: \"LETTER.DOC\" after \"NOTES.TXT\"\r\n"
-         "COPY BUDGET.WKS A:\r\nECHO REPORT.DOC\r\n", {1, 1, 0}},
+         "COPY BUDGET.WKS A:\r\nECHO REPORT.DOC\r\n", {1, 1, 0, 0}},
         {"a line no DIR writes at the very end", dos_lines({budget_old}),
          dos_lines({budget_old, " " + std::string(1100, 'L')}),
-         "gorbelat: \"new\" directory file has lines that no DIR writes\r\n", {0, 0, 0}},
+         "gorbelat: \"new\" directory file has lines that no DIR writes\r\n", {0, 0, 0, 0}},
         // 4DOS's count says it wrote the listing: lower case is how it
         // shows every name, one without a dot too.
         {"a listing that 4DOS wrote", dos_lines({" 0 bytes in 0 files and 0 dirs"}),
          dos_lines({"     10 bytes in 1 file and 0 dirs", "noext           10   1-01-24   0:00"}),
-         "COPY noext A:\r\n", {1, 0, 0}},
+         "COPY noext A:\r\n", {1, 0, 0, 0}},
         {"entries told apart by their extension", dos_lines({"NAME     ABC", "NAME     BAA"}),
          dos_lines({"NAME     ABC", "NAME     BAB", "NAME     CAA"}),
-         "ECHO NAME.BAA\r\nCOPY NAME.BAB A:\r\nCOPY NAME.CAA A:\r\n", {2, 1, 0}},
+         "ECHO NAME.BAA\r\nCOPY NAME.BAB A:\r\nCOPY NAME.CAA A:\r\n", {2, 1, 0, 0}},
         {"lines that no DIR writes", budget_old + "\r" + letter + "\r" + notes + "\r", dos_lines({budget_old}),
          "gorbelat: \"old\" directory file has lines that no DIR writes\r\nCOPY BUDGET.WKS A:\r\n"
-         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n", {0, 0, 1}},
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n", {0, 0, 1, 0}},
+        // Entries whose names no command line can carry: a note each, in
+        // place of its command.
+        {"entries left out", dos_lines({"AB CD    TXT         1 12-03-90   3:15p", letter, "lc       txt"}),
+         dos_lines({"CON      TXT        10 12-03-90   3:15p", letter + " ", "lc       txt       9"}),
+         "gorbelat: No ECHO command written for \"AB CD    TXT\": a blank inside the name, where a command line "
+         "would cut it\r\n"
+         "gorbelat: No COPY command written for \"CON.TXT\": the name of a device\r\n"
+         "COPY LETTER.DOC A:\r\n"
+         "gorbelat: No COPY command written for \"lc.txt\": DOS upper-cases it to another name, so no command "
+         "line can open it as listed\r\n",
+         {1, 1, 2, 3}},
     };
     for (const example& e : examples)
         for (auto [block_size, step] : {std::pair<std::size_t, std::size_t>{0, 0}, {80, 1}, {97, 13}}) {
@@ -242,6 +254,7 @@ TEST(Walk, MatchesAPlainMergeHoweverTheListingsArrive) {
         auto [olist, nlist] = listing_pair(seed);
         reference_run want = reference_gorbelat(olist, nlist);
         EXPECT_GT(want.counts.added + want.counts.deleted + want.counts.changed, 1000u);
+        EXPECT_GT(want.counts.left_out, 10u);
         for (auto [block_size, step] :
              {std::pair<std::size_t, std::size_t>{0, 0}, {128 * 1024, 100000}, {80, 80}, {331, 17}}) {
             walk got = compare(olist, nlist, block_size, step);

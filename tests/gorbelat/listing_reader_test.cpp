@@ -47,6 +47,26 @@ struct listing_pair {
     listing b;
 };
 
+// Reads a and b to their ends as the walk reads them: the lines both hold
+// alike skipped wherever the two stand at one key, each entry read on its
+// own from where they part.  Where a skip stops is its own affair: only what
+// the reads find is the tests' to check.  Returns the last entry that
+// next_entry gave of each, empty if none.
+std::pair<std::string, std::string> read_to_end(listing& a, listing& b) {
+    entry_line a_line;
+    entry_line b_line;
+    std::pair<std::string, std::string> last;
+    for (bool a_more = true, b_more = true; a_more || b_more;) {
+        if (a_more && b_more && a.last_key == b.last_key)
+            skip_common_lines(a, b);
+        if ((a_more = a_more && next_entry(a, a_line)))
+            last.first.assign(a_line.text.data(), a_line.length);
+        if ((b_more = b_more && next_entry(b, b_line)))
+            last.second.assign(b_line.text.data(), b_line.length);
+    }
+    return last;
+}
+
 const std::string budget = "BUDGET   WKS      1024 12-03-90   3:15p";
 const std::string letter = "LETTER   DOC      2048 11-20-90  10:40a";
 const std::string notes = "NOTES    TXT       300 10-01-90   8:00a";
@@ -160,18 +180,12 @@ TEST(ListingChecks, StretchesBothListingsShareAreCheckedInBoth) {
     const std::string a_lines = shared + dos_lines({"ZZ"});
     const std::string b_lines = shared + dos_lines({"ZY"});
     auto [a, b] = listing_pair(a_lines, b_lines);
-    // Each stops behind the line that finds a fault.
-    skip_common_lines(a, b);
-    skip_common_lines(a, b);
+    EXPECT_EQ(read_to_end(a, b), (std::pair<std::string, std::string>("ZZ\n", "ZY\n")));
     for (const listing* l : {&a, &b}) {
         EXPECT_EQ(l->faults, unsigned{listing_unsorted | listing_lines_not_from_dir});
         EXPECT_EQ(key_text(l->unsorted_entry), "LETTER   DOC");
         EXPECT_EQ(key_text(l->unsorted_after), "NOTES    TXT");
     }
-    entry_line line;
-    ASSERT_TRUE(next_entry(a, line));
-    EXPECT_EQ(std::string(line.text.data(), line.length), "ZZ\n");
-    EXPECT_EQ(key_text(a.last_key), "ZZ          ");
 }
 
 TEST(ListingChecks, TheEntryBeforeIsKeptHoweverShortTheLinesAround) {
@@ -186,7 +200,7 @@ TEST(ListingChecks, TheEntryBeforeIsKeptHoweverShortTheLinesAround) {
     for (const auto& [lines, after] : stretches) {
         const std::string text = dos_lines(lines) + "END\r\n";
         auto [a, b] = listing_pair(text, text);
-        skip_common_lines(a, b);
+        read_to_end(a, b);
         for (const listing* l : {&a, &b}) {
             EXPECT_EQ(l->faults, unsigned{listing_unsorted}) << lines.back();
             EXPECT_EQ(key_text(l->unsorted_after), after) << lines.back();
@@ -199,7 +213,7 @@ TEST(ListingChecks, ALoneCrBehindTheKeptCharactersOfASharedLine) {
         std::string odd_line = letter + std::string(at - letter.size(), ' ') + "\rX";
         const std::string text = dos_lines({budget, odd_line, "ZZ"});
         auto [a, b] = listing_pair(text, text);
-        skip_common_lines(a, b);
+        read_to_end(a, b);
         EXPECT_EQ(a.faults, unsigned{listing_lines_not_from_dir}) << at;
         EXPECT_EQ(b.faults, unsigned{listing_lines_not_from_dir}) << at;
     }

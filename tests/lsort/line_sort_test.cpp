@@ -1,10 +1,11 @@
 // The sort module against the plain order of the lines: each input cut into
-// lines by this file's own reading of the DOS text rules, put in order by
+// lines by the tests' plain reading of the DOS text rules, put in order by
 // std::sort and written with CR LF.  Runs are kept in memory, with tiny run
 // sizes and merge widths, and failures are injected through the input, the
 // output and the run store.
 
 #include "line_sort.h"
+#include "reference_lines.h"
 #include "text_stream.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +19,8 @@
 
 namespace {
 
-// The lines of a DOS text: the first Ctrl-Z ends it, LF ends a line and a
-// CR in front of it belongs to the line end, and a last line without an LF
-// counts unless it is empty.
-std::vector<std::string> lines_of(std::string text) {
-    text = text.substr(0, text.find('\x1a'));
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
-        std::string line = text.substr(start, lf - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
 std::string plain_order(const std::string& text) {
-    std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> lines = reference_lines(text);
     std::sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                             [](char x, char y) { return static_cast<unsigned char>(x) <

@@ -7,10 +7,12 @@
 // directory shows a case at will, lsort runs with stand-ins for open
 // (lsort_shim.cpp) preloaded.
 
+#include "process.h"
+#include "reference_lines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -27,20 +29,11 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr rlim_t most_file_bytes = 64 << 20;
-
-// Set before any test runs, and inherited by every run.
-[[maybe_unused]] const bool test_bounded = [] {
-    rlimit size{most_file_bytes, most_file_bytes};
-    return setrlimit(RLIMIT_FSIZE, &size) == 0;
-}();
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,35 +73,27 @@ struct launch {
     rlim_t file_bytes = 0;   // the largest file written, if not 0
     bool append_output = false;
     bool output_closed = false;
+    std::string directory;   // the working directory, if not empty
     // Run as this user, in these groups, if user is not 0.
     uid_t user = 0;
     std::vector<gid_t> groups = {};
 };
 
 pid_t start(const launch& how, const fs::path& error_path) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);
+    return start_program(how.arguments, [&] {
         int in = open(how.input.c_str(), O_RDONLY);
         int out = open(how.output.c_str(), O_WRONLY | O_CREAT | (how.append_output ? O_APPEND : O_TRUNC), 0666);
         int err = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (in < 0 || out < 0 || err < 0)
-            _exit(125);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            return false;
         if (how.output_closed)
             close(1);
-        // Nothing else open, whatever the test was handed, so that
-        // open_files counts the program's own.
-        for (int fd = 3; fd < 1024; ++fd)
-            close(fd);
+        if (!how.directory.empty() && chdir(how.directory.c_str()) != 0)
+            return false;
         if (how.open_files != 0) {
             rlimit files{how.open_files, how.open_files};
             setrlimit(RLIMIT_NOFILE, &files);
         }
-        rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
         if (how.file_bytes != 0) {
             rlimit size{how.file_bytes, how.file_bytes};
             setrlimit(RLIMIT_FSIZE, &size);
@@ -122,27 +107,20 @@ pid_t start(const launch& how, const fs::path& error_path) {
         }
         if (how.user != 0 && (setgroups(how.groups.size(), how.groups.data()) != 0 ||
                               setgid(how.groups.empty() ? how.user : how.groups[0]) != 0 || setuid(how.user) != 0))
-            _exit(124);
+            return false;
         if (how.tmpdir.empty())
             unsetenv("TMPDIR");
         else
             setenv("TMPDIR", how.tmpdir.c_str(), 1);
         setenv("LC_ALL", "C", 1);
-        std::vector<char*> argv;
-        for (const std::string& a : how.arguments)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(126);
-    }
-    return pid;
+        return true;
+    });
 }
 
 run_result finish(pid_t pid, const fs::path& error_path) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_file(error_path)};
+    run_result result{finish_program(pid), read_file(error_path)};
+    EXPECT_NE(result.status, program_not_started) << "the program could not be started";
+    return result;
 }
 
 class LsortProgram : public testing::Test {
@@ -167,17 +145,12 @@ protected:
         return finish(start(how, dir / "stderr"), dir / "stderr");
     }
 
-    // What LC_ALL=C sort makes of the lines as lsort reads them: nothing
-    // from the first Ctrl-Z on, the CR of each CR LF removed; a last line
-    // without a line end counts.  Written back with CR LF.
+    // What LC_ALL=C sort makes of the lines as lsort reads them, each
+    // given an LF.  Written back with CR LF.
     std::string sorted_by_sort(const std::string& text) {
-        std::string lines = text.substr(0, text.find('\x1a'));
         std::string plain;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (!(lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n'))
-                plain += lines[i];
-        if (!plain.empty() && plain.back() != '\n')
-            plain += '\n';
+        for (const std::string& line : reference_lines(text))
+            plain += line + "\n";
         write_file(dir / "plain", plain);
         run_result sorted = run({{"sort", (dir / "plain").string()}, "/dev/null", (dir / "by-sort").string()});
         EXPECT_EQ(sorted.status, 0) << sorted.error;
@@ -342,15 +315,8 @@ TEST_F(LsortProgram, FailsSayingWhyAndLeavesEveryFileAsItWas) {
         launch how{c.arguments};
         how.tmpdir = c.tmpdir.empty() ? "" : (dir / c.tmpdir).string();
         // Relative names, as a user types them.
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0)
-                _exit(125);
-            how.arguments.insert(how.arguments.begin(), LSORT_PATH);
-            pid_t inner = start(how, dir / "stderr");
-            _exit(finish(inner, dir / "stderr").status);
-        }
-        run_result result = finish(pid, dir / "stderr");
+        how.directory = dir.string();
+        run_result result = run(how);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.error, with_crlf(c.message));
         EXPECT_EQ(read_file(dir / "in.lst"), c.input_text);

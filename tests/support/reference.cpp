@@ -1,4 +1,5 @@
 #include "reference.h"
+#include "reference_lines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,31 +48,7 @@ int compare_keys(const std::string& a, const std::string& b) {
 
 // ---- Reading a listing as text ----
 
-struct text_line {
-    std::string characters; // the line without its line end
-    bool ends_in_lf;        // false only for a last line without LF
-};
-
-std::vector<text_line> text_lines(std::string_view raw) {
-    std::size_t ctrl_z = raw.find('\x1a');
-    if (ctrl_z != std::string_view::npos)
-        raw = raw.substr(0, ctrl_z);
-    std::vector<text_line> lines;
-    std::size_t start = 0;
-    while (start < raw.size()) {
-        std::size_t lf = raw.find('\n', start);
-        if (lf == std::string_view::npos) {
-            lines.push_back({std::string(raw.substr(start)), false});
-            break;
-        }
-        std::size_t end = lf;
-        if (end > start && raw[end - 1] == '\r')
-            --end; // the CR belongs to the line end
-        lines.push_back({std::string(raw.substr(start, end - start)), true});
-        start = lf + 1;
-    }
-    return lines;
-}
+using text_line = reference_line;
 
 // The line's characters and its newline, cut to what is kept of it.
 std::string entry_text(const text_line& line) {
@@ -421,7 +398,7 @@ struct listing {
 listing read_listing(std::string_view raw, std::string which, const own_keys& own) {
     listing l;
     l.which = std::move(which);
-    std::vector<text_line> lines = text_lines(raw);
+    std::vector<text_line> lines = reference_text_lines(raw);
     l.line_count = lines.size();
     unsigned long listed = 0;
     unsigned long counted = 0;
@@ -519,13 +496,6 @@ void write_command(streams& s, const std::string& key, bool is_echo, std::string
 }
 
 } // namespace
-
-std::vector<std::string> reference_lines(std::string_view raw) {
-    std::vector<std::string> characters;
-    for (const text_line& line : text_lines(raw))
-        characters.push_back(line.characters);
-    return characters;
-}
 
 reference_run reference_gorbelat(std::string_view olist, std::string_view nlist, std::string_view drive,
                                  std::string_view olist_name, std::string_view nlist_name) {

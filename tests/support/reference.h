@@ -24,7 +24,3 @@ struct reference_run {
 reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
                                  std::string_view drive = "A:",
                                  std::string_view olist_name = "old.lst", std::string_view nlist_name = "new.lst");
-
-// What DOS text reading makes of raw bytes: each line's characters (line end
-// removed), in order.
-std::vector<std::string> reference_lines(std::string_view raw);

@@ -2,6 +2,7 @@
 // hold the program to them.
 
 #include "reference.h"
+#include "reference_lines.h"
 
 #include <gtest/gtest.h>
 

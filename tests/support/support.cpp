@@ -1,8 +1,8 @@
 #include "support.h"
+#include "process.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,33 +10,8 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <termios.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-// No test writes a file of more than a few MiB, nor runs the program for more
-// than a moment.  Far beyond that, a fault that makes the program loop is
-// stopped (SIGXFSZ, SIGALRM) and fails its test, instead of filling the disk.
-constexpr rlim_t most_file_bytes = rlim_t{64} << 20;
-constexpr unsigned most_run_seconds = 60;
-
-void limit_file_size() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur > most_file_bytes) {
-        limit.rlim_cur = std::min(most_file_bytes, limit.rlim_max);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-}
-
-// The test process itself, for the walks the tests run in it: set before
-// any test starts.
-[[maybe_unused]] const bool test_process_bounded = (limit_file_size(), true);
-
-} // namespace
 
 scratch_dir::scratch_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "gorbelat-test-XXXXXX").string();
@@ -101,36 +76,19 @@ run_result run_gorbelat(const std::vector<std::string>& args, const run_options&
     std::string err_path = options.shared_stream ? out_path : capture.path + "/err";
     int terminal = options.terminal_output ? open_terminal(out_path) : -1;
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        limit_file_size();
-        signal(SIGALRM, SIG_DFL);
-        alarm(most_run_seconds);
+    std::vector<std::string> argv{GORBELAT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = start_program(argv, [&] {
         int out = options.terminal_output ? open(out_path.c_str(), O_WRONLY | O_NOCTTY)
                                           : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = options.shared_stream ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(options.dir.c_str()) != 0)
-            _exit(127);
-        close_range(3, ~0U, 0);
-        // Opened first, so that another user can run it even where the build
-        // tree is closed to that user.
-        int program = open(GORBELAT_PATH, O_RDONLY | O_CLOEXEC);
-        if (program < 0)
-            _exit(127);
-        if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(127);
-        std::vector<char*> argv{const_cast<char*>(GORBELAT_PATH)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        fexecve(program, argv.data(), environ);
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+        return out >= 0 && err >= 0 && dup2(out, 1) >= 0 && dup2(err, 2) >= 0 &&
+               chdir(options.dir.c_str()) == 0 &&
+               !(options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0));
+    });
     run_result result;
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    if (result.status == 127)
+    result.status = finish_program(pid);
+    if (result.status == program_not_started)
         ADD_FAILURE() << "the program could not be started";
     if (options.terminal_output)
         result.out = read_terminal(terminal);

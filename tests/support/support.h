@@ -21,7 +21,7 @@ std::string read_file(const std::string& path);
 struct run_result {
     std::string out;
     std::string err;
-    int status = -1;   // the exit status; -1 if it did not exit normally
+    int status = -1;   // the exit status, or 128 + the signal that ended it
     bool operator==(const run_result&) const = default;
 };
 void PrintTo(const run_result& r, std::ostream* os);

@@ -1,6 +1,7 @@
 // The text streams: reading as DOS text mode does, one line at a time with
 // long lines kept in part; lines two inputs share; writing CR LF lines.
 
+#include "reference_lines.h"
 #include "test_streams.h"
 #include "text_stream.h"
 
@@ -47,21 +48,14 @@ std::vector<line_read> read_through_block(std::string_view text, std::size_t blo
     return read_all_lines(input.in);
 }
 
-// The lines of raw text as DOS text mode gives them, the plain way: the text
-// up to the first Ctrl-Z, cut behind each LF, a CR in front of the LF
-// dropped, then each line's characters and newline cut to 79.
+// The lines of raw text as DOS text mode gives them: each line's characters
+// and newline cut to 79.
 std::vector<line_read> text_mode_lines(std::string_view raw) {
-    raw = raw.substr(0, raw.find('\x1a'));
     std::vector<line_read> lines;
-    while (!raw.empty()) {
-        std::size_t lf = raw.find('\n');
-        std::string line(raw.substr(0, lf));
-        raw.remove_prefix(lf == std::string_view::npos ? raw.size() : lf + 1);
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string kept = line + (lf != std::string_view::npos ? "\n" : "");
-        bool lone_cr = line.size() > 79 && line.find('\r', 79) != std::string::npos;
-        lines.push_back({kept.substr(0, 79), line.size(), lone_cr});
+    for (const reference_line& line : reference_text_lines(raw)) {
+        std::string kept = line.characters + (line.ends_in_lf ? "\n" : "");
+        bool lone_cr = line.characters.size() > 79 && line.characters.find('\r', 79) != std::string::npos;
+        lines.push_back({kept.substr(0, 79), line.characters.size(), lone_cr});
     }
     return lines;
 }
