@@ -13,27 +13,50 @@ std::size_t unread(const text_input& in) {
     return static_cast<std::size_t>(in.end - in.next);
 }
 
-// Keeps only the text in front of the first Ctrl-Z among the n bytes that
-// have just arrived at end; reports whether there was one.
-bool cut_at_ctrl_z(text_input& in, std::size_t n) {
-    auto* stop = static_cast<const char*>(std::memchr(in.end, ctrl_z, n));
-    in.end = stop ? stop : in.end + n;
-    return stop != nullptr;
+// Looks for a Ctrl-Z in front of upto among the bytes not yet checked.
+// Where there is one, the text ends on it: true.
+bool cut_at_ctrl_z(text_input& in, const char* upto) {
+    if (upto <= in.checked)
+        return false;
+    auto* stop = static_cast<const char*>(std::memchr(in.checked, ctrl_z, static_cast<std::size_t>(upto - in.checked)));
+    if (stop == nullptr) {
+        in.checked = upto;
+        return false;
+    }
+    in.end = in.checked = stop;
+    in.source_done = true;
+    return true;
 }
 
 // Moves the text not yet handed out to the front of the block and reads
 // behind it until more than wanted bytes are there or the source ends.
 void refill(text_input& in, std::size_t wanted) {
     std::size_t left = unread(in);
+    std::size_t checked = static_cast<std::size_t>(in.checked - in.next);
     std::memmove(in.block, in.next, left);
     in.next = in.block;
     in.end = in.block + left;
+    in.checked = in.block + checked;
     while (!in.source_done && left <= wanted) {
         std::size_t got = 0;
         in.error = in.source.read(in.source.state, in.block + left, in.block_size - left, got);
-        in.source_done = in.error != 0 || got == 0 || cut_at_ctrl_z(in, got);
+        in.source_done = in.error != 0 || got == 0;
+        in.end += got;
         left = unread(in);
     }
+}
+
+// Scans a piece of a line as scan_line does, in bytes checked for a Ctrl-Z
+// up to what it takes: one there ends the text, and the piece is scanned
+// again as the last.
+std::size_t scan_checked(text_input& in, std::size_t room, line_scan& scan) {
+    line_scan before = scan;
+    std::size_t taken = scan_line(in.next, unread(in), in.source_done, room, scan);
+    if (cut_at_ctrl_z(in, in.next + taken)) {
+        scan = before;
+        taken = scan_line(in.next, unread(in), true, room, scan);
+    }
+    return taken;
 }
 
 void put_bytes(text_output& out, const char* data, std::size_t size) {
@@ -58,13 +81,12 @@ void find_lone_cr(const char* raw, std::size_t characters, std::size_t kept, lin
 }
 
 void open_text_input(text_input& in, byte_source source, char* block, std::size_t block_size) {
-    in = {source, block, block, block, block_size, false, 0};
+    in = {source, block, block, block, block, block_size, false, 0};
 }
 
 void open_text_memory(text_input& in, std::string_view text) {
     // No source: the text is all there, and the block is never needed.
-    in = {{}, text.data(), text.data(), nullptr, 0, true, 0};
-    cut_at_ctrl_z(in, text.size());
+    in = {{}, text.data(), text.data() + text.size(), text.data(), nullptr, 0, true, 0};
 }
 
 text_line read_text_line(text_input& in, char* line, std::size_t size) {
@@ -77,7 +99,10 @@ text_line read_text_line(text_input& in, char* line, std::size_t size) {
         return {0, 0, false, false};
 
     line_scan scan;
-    std::size_t taken = scan_line(in.next, unread(in), in.source_done, room, scan);
+    std::size_t taken = scan_checked(in, room, scan);
+    // A Ctrl-Z first of all ends the text.
+    if (unread(in) == 0)
+        return {0, 0, false, false};
     std::size_t length = std::min(scan.characters, room);
     std::memcpy(line, in.next, length);
     if (scan.ended && length < room)
@@ -90,17 +115,22 @@ text_line read_text_line(text_input& in, char* line, std::size_t size) {
         refill(in, unread(in));
         if (in.error != 0)
             return {0, 0, false, false};
-        in.next += scan_line(in.next, unread(in), in.source_done, room, scan);
+        in.next += scan_checked(in, room, scan);
     }
     return {length, scan.characters, scan.lone_cr_behind, scan.ended};
 }
 
-common_text find_common_text(const text_input& a, const text_input& b) {
+common_text find_common_text(text_input& a, text_input& b) {
     if (a.error != 0 || b.error != 0)
         return {a.next, 0, 0};
+    // All that a holds in memory is looked at for a Ctrl-Z at once, in one
+    // scan of a block as it arrives, the cheapest.  What b holds alike
+    // needs no look: each of its bytes is one of a's.
+    cut_at_ctrl_z(a, a.end);
     // Compared in bulk: most lines of two listings of one directory are alike.
     const std::size_t n = std::min(unread(a), unread(b));
     std::size_t same = host_alike_bytes(a.next, b.next, n);
+    b.checked = std::max(b.checked, b.next + same);
     return {a.next, same, 0};
 }
 

@@ -23,12 +23,17 @@ struct byte_source {
     void* state;
 };
 
-// Text read through a block.  [next, end) holds the text not yet handed
-// out; end never lies behind the first Ctrl-Z.
+// Text read through a block.  [next, end) holds the bytes read and not yet
+// handed out, of which [next, checked) hold no Ctrl-Z.  Bytes are looked at
+// for one as a line is about to be handed out, or, in the first of two
+// inputs that find_common_text compares, all at once; the second's bytes
+// alike need no look.  Once a Ctrl-Z is found, end and checked stand on it,
+// and nothing more is read.
 struct text_input {
     byte_source source;
     const char* next;
     const char* end;
+    const char* checked;      // next <= checked <= end
     char* block;              // null for text read in place
     std::size_t block_size;
     bool source_done;         // nothing more will come from source
@@ -111,7 +116,8 @@ struct common_text {
     std::size_t handed_out; // bytes of the lines handed out so far
 };
 
-common_text find_common_text(const text_input& a, const text_input& b);
+// Looks for a Ctrl-Z in a alone: b holds the same bytes.
+common_text find_common_text(text_input& a, text_input& b);
 
 // A line of common text.
 struct common_line {
