@@ -25,11 +25,11 @@ constexpr std::string_view usage =
 
 // The reader keeps 79 characters of a line and looks at the byte behind
 // them, which tells whether a CR among them ends the line (open_listing).
-static_assert(host_read_block_size >= entry_line_size);
+static_assert(host_listing_block_size >= entry_line_size);
 
 // Zero-filled, so that they take no room in the program file.
-std::array<char, host_read_block_size> olist_block{};
-std::array<char, host_read_block_size> nlist_block{};
+std::array<char, host_listing_block_size> olist_block{};
+std::array<char, host_listing_block_size> nlist_block{};
 std::array<char, host_output_buffer_size> output_buffer{};
 // Room for the messages the program writes, so that each goes out in one
 // write; one that names a longer drive goes out in pieces, still in order.

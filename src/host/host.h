@@ -25,13 +25,19 @@ inline constexpr host_file host_standard_input = 0;
 inline constexpr host_file host_standard_output = 1;
 inline constexpr host_file host_standard_error = 2;
 
-// The size of each listing's read block and of the output buffer.  A DOS
-// program has one 64 KiB segment for code, data and stack together.
+// The size of a read block, of each of gorbelat's two listing blocks, and
+// of the output buffer.  A DOS program has one 64 KiB segment for code,
+// data and stack together: gorbelat has room there for two listing blocks
+// of 16 KiB, and the larger they are, the fewer reads and the fewer times
+// the walk starts its bulk compare and its scans anew; lsort has room for
+// an 8 KiB block beside its memory for sorting.
 #if defined(GORBELAT_HOST_DOS)
 inline constexpr std::size_t host_read_block_size = 8 * 1024;
+inline constexpr std::size_t host_listing_block_size = 16 * 1024;
 inline constexpr std::size_t host_output_buffer_size = 4 * 1024;
 #else
 inline constexpr std::size_t host_read_block_size = 128 * 1024;
+inline constexpr std::size_t host_listing_block_size = host_read_block_size;
 inline constexpr std::size_t host_output_buffer_size = 64 * 1024;
 #endif
 

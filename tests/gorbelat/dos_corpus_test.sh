@@ -167,7 +167,7 @@ text_case T12 "$(printf 'X%.0s' {1..78})\r\n$(printf 'Y%.0s' {1..79})\r\nAFTER\r
 text_case T13 'A\000B     TXT\r\nNEXT\r\n'
 
 # Lines that no DIR writes, each as the new listing: longer than 1,024
-# characters (also longer than a read block: 8 KiB on DOS, 128 KiB on the
+# characters (also longer than a read block: 16 KiB on DOS, 128 KiB on the
 # host), a lone CR in the part behind the 79 characters that is passed
 # over, a header line of either; exit status 3.  A line of 1,024
 # characters, and a lone CR among the first 79, DIR may write.
@@ -194,11 +194,11 @@ expect RC 3
 case_args CR.LST T15.LST A:
 expect ERR 'gorbelat: "old" directory file has lines that no DIR writes\r\ngorbelat: "new" directory file has lines that no DIR writes\r\ngorbelat: "old" directory file is not whole: its last line has no line end\r\ngorbelat:  2 added, 1 deleted, 0 changed'
 
-# The edge of the first read block (8 KiB on DOS, 128 KiB on the host):
+# The edge of the first read block (16 KiB on DOS, 128 KiB on the host):
 # the same lines in front of it in both listings, then a CR LF, a Ctrl-Z or
 # a long line on each byte around the edge.
-block=8192
-for i in $(seq 1 198); do entry "$(printf 'E%07d' "$i")" TXT "$i"; done >FILL.LST
+block=16384
+for i in $(seq 1 398); do entry "$(printf 'E%07d' "$i")" TXT "$i"; done >FILL.LST
 fill_size=$(stat -c %s FILL.LST)
 edge=0
 for at in $(seq $((block - 3)) $((block + 1))); do
