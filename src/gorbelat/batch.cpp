@@ -192,11 +192,13 @@ void check_name(file_name& file) {
 }
 
 void append_written(file_name& file, std::string_view text) {
+    char* at = file.written.data() + file.written_length;
     for (char c : text) {
-        file.written[file.written_length++] = c;
+        *at++ = c;
         if (c == '%')
-            file.written[file.written_length++] = '%';
+            *at++ = '%';
     }
+    file.written_length = static_cast<std::size_t>(at - file.written.data());
 }
 
 file_name file_name_of(const entry_key& key, bool names_shown_by_4dos = false) {

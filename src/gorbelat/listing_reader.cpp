@@ -273,11 +273,12 @@ bool next_entry(listing& l, entry_line& line) {
 
 namespace {
 
-// Passes over the lines from next on that are entries in order, of 12 to 78
-// characters and a CR LF, up to the first other line, or the first whose LF
-// lies behind end; returns where it stopped.  Such lines are most lines of
-// a pair of listings: this is the path that costs, kept to what they need.
-// last_key: the key of the entry before, where it stands; listed: counted.
+// Passes over the lines from next on that are entries in order, of 13 to 79
+// bytes in front of their LF, up to the first other line, or the first
+// whose LF lies behind end; returns where it stopped.  Such lines are most
+// lines of a pair of listings: this is the path that costs, kept to what
+// they need.  last_key: the key of the entry before, where it stands;
+// listed: counted.
 const char* pass_over_ordinary_entries(const char* next, const char* end, const bool* special_first_bytes,
                                        const char*& last_key, unsigned long& listed) {
     const char* last = last_key;
@@ -287,10 +288,11 @@ const char* pass_over_ordinary_entries(const char* next, const char* end, const 
         if (lf == nullptr)
             break;
         auto first = static_cast<unsigned char>(*next);
-        // The key lies whole in the line, and nothing is passed over that
-        // could hold a lone CR.
+        // With a CR in front of its LF or not, such a line has 12 to 79
+        // characters: its key lies whole in it, and nothing of it is passed
+        // over, where a lone CR would make it a line no DIR writes.
         if (static_cast<std::size_t>(lf - next) - (key_size + 1) >= entry_line_size - (key_size + 1) ||
-            lf[-1] != '\r' || special_first_bytes[first] || compare_keys(next, last) <= 0)
+            special_first_bytes[first] || compare_keys(next, last) <= 0)
             break;
         last = next;
         ++count;

@@ -153,11 +153,24 @@ void put_text(text_output& out, std::string_view text) {
 }
 
 void put_line(text_output& out, std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 2;
     for (std::string_view piece : pieces) {
         assert(piece.find('\n') == std::string_view::npos);
-        put_bytes(out, piece.data(), piece.size());
+        size += piece.size();
     }
-    put_bytes(out, "\r\n", 2);
+    // Most lines fit in the buffer as it stands: copied there at once.
+    if (size > out.buffer_size - out.used) {
+        for (std::string_view piece : pieces)
+            put_bytes(out, piece.data(), piece.size());
+        put_bytes(out, "\r\n", 2);
+        return;
+    }
+    char* at = out.buffer + out.used;
+    for (std::string_view piece : pieces)
+        at = std::copy(piece.begin(), piece.end(), at);
+    *at++ = '\r';
+    *at = '\n';
+    out.used += size;
 }
 
 void put_decimal(text_output& out, unsigned long number) {
