@@ -13,33 +13,12 @@
 # share, some cases' results are also held against the texts they must be.
 # All DOS cases run in one DOSBox session, by RUNCASES.COM.
 #   dos_corpus_test.sh GORBELAT DOS_BUILD_DIR MAKE_LISTINGS DOSBOX_RUN SOURCE_DIR
-set -euo pipefail
-export LC_ALL=C   # bytes are bytes, in printf's widths too
-gorbelat=$(realpath "$1")
-dos_build=$(realpath "$2")
-make_listings=$(realpath "$3")
-dosbox_run=$(realpath "$4")
-source=$(realpath "$5")
-
-fail() { echo "dos_corpus: $*" >&2; exit 1; }
-for program in GORBELAT.COM RUNCASES.COM; do
-    [ -f "$dos_build/$program" ] ||
-        fail "no $dos_build/$program: build it first (cmake --preset dos && cmake --build --preset dos)"
-done
-# mkfs.fat lies in /usr/sbin, which a user's PATH may lack.
-PATH=$PATH:/usr/sbin:/sbin
-command -v mkfs.fat >/dev/null || fail "mkfs.fat is missing (apt-get install -y dosfstools)"
-
-# Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
-# counts KiB; the largest file here is a listing of about 1 MB), no DOSBox
-# session past the time given below.
-ulimit -f 65536
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-c=$work/c         # drive C: in DOSBox, and the host program's directory
-host=$work/host   # the host program's results
+corpus=dos_corpus
+dos_program=GORBELAT.COM
+source "$(dirname "$0")/../support/dos-corpus-start.sh"
+gorbelat=$host_program
 expected=$work/expected   # what some cases must give, as R\ holds it
-mkdir "$c" "$c/R" "$c/SUBDIR" "$host" "$expected"
+mkdir "$expected"
 cp "$dos_build/GORBELAT.COM" "$dos_build/RUNCASES.COM" "$c/"
 cd "$c"
 

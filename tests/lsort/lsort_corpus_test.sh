@@ -10,30 +10,11 @@
 # directory is full; and TEMP naming no directory, or a drive not there.  All DOS runs are in one DOSBox
 # session, from one batch file, by RUNCASES.COM.
 #   lsort_corpus_test.sh LSORT DOS_BUILD_DIR MAKE_LISTINGS DOSBOX_RUN SOURCE_DIR
-set -euo pipefail
-export LC_ALL=C
-lsort=$(realpath "$1")
-dos_build=$(realpath "$2")
-make_listings=$(realpath "$3")
-dosbox_run=$(realpath "$4")
-source=$(realpath "$5")
-
-fail() { echo "lsort_corpus: $*" >&2; exit 1; }
-for program in LSORT.COM RUNCASES.COM; do
-    [ -f "$dos_build/$program" ] ||
-        fail "no $dos_build/$program: build it first (cmake --preset dos && cmake --build --preset dos)"
-done
-PATH=$PATH:/usr/sbin:/sbin
-command -v mkfs.fat >/dev/null || fail "mkfs.fat is missing (apt-get install -y dosfstools)"
-
-# Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
-# counts KiB), no DOSBox session past the time given below.
-ulimit -f 65536
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-c=$work/c         # drive C: in DOSBox, and the host program's directory
-host=$work/host   # the host program's results
-mkdir "$c" "$c/R" "$c/TMP" "$c/SUBDIR" "$host"
+corpus=lsort_corpus
+dos_program=LSORT.COM
+source "$(dirname "$0")/../support/dos-corpus-start.sh"
+lsort=$host_program
+mkdir "$c/TMP"
 cp "$dos_build/LSORT.COM" "$dos_build/RUNCASES.COM" "$c/"
 cd "$c"
 
