@@ -42,6 +42,8 @@ void refill(text_input& in, std::size_t wanted) {
         in.error = in.source.read(in.source.state, in.block + left, in.block_size - left, got);
         in.source_done = in.error != 0 || got == 0;
         in.end += got;
+        if (!in.checks_by_line)
+            cut_at_ctrl_z(in, in.end);
         left = unread(in);
     }
 }
@@ -49,7 +51,10 @@ void refill(text_input& in, std::size_t wanted) {
 // Scans a piece of a line as scan_line does, in bytes checked for a Ctrl-Z
 // up to what it takes: one there ends the text, and the piece is scanned
 // again as the last.
-std::size_t scan_checked(text_input& in, std::size_t room, line_scan& scan) {
+[[gnu::always_inline]] inline std::size_t scan_checked(text_input& in, std::size_t room, line_scan& scan) {
+    // Its blocks were looked at as they arrived.
+    if (!in.checks_by_line)
+        return scan_line(in.next, unread(in), in.source_done, room, scan);
     line_scan before = scan;
     std::size_t taken = scan_line(in.next, unread(in), in.source_done, room, scan);
     if (cut_at_ctrl_z(in, in.next + taken)) {
@@ -81,12 +86,13 @@ void find_lone_cr(const char* raw, std::size_t characters, std::size_t kept, lin
 }
 
 void open_text_input(text_input& in, byte_source source, char* block, std::size_t block_size) {
-    in = {source, block, block, block, block, block_size, false, 0};
+    in = {source, block, block, block, false, block, block_size, false, 0};
 }
 
 void open_text_memory(text_input& in, std::string_view text) {
     // No source: the text is all there, and the block is never needed.
-    in = {{}, text.data(), text.data() + text.size(), text.data(), nullptr, 0, true, 0};
+    in = {{}, text.data(), text.data() + text.size(), text.data(), false, nullptr, 0, true, 0};
+    cut_at_ctrl_z(in, in.end);
 }
 
 text_line read_text_line(text_input& in, char* line, std::size_t size) {
@@ -123,9 +129,10 @@ text_line read_text_line(text_input& in, char* line, std::size_t size) {
 common_text find_common_text(text_input& a, text_input& b) {
     if (a.error != 0 || b.error != 0)
         return {a.next, 0, 0};
-    // All that a holds in memory is looked at for a Ctrl-Z at once, in one
-    // scan of a block as it arrives, the cheapest.  What b holds alike
-    // needs no look: each of its bytes is one of a's.
+    // All that a holds in memory is looked at for a Ctrl-Z at once; what b
+    // holds alike needs no look, as each of its bytes is one of a's.
+    a.checks_by_line = true;
+    b.checks_by_line = true;
     cut_at_ctrl_z(a, a.end);
     // Compared in bulk: most lines of two listings of one directory are alike.
     const std::size_t n = std::min(unread(a), unread(b));

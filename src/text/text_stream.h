@@ -24,16 +24,18 @@ struct byte_source {
 };
 
 // Text read through a block.  [next, end) holds the bytes read and not yet
-// handed out, of which [next, checked) hold no Ctrl-Z.  Bytes are looked at
-// for one as a line is about to be handed out, or, in the first of two
-// inputs that find_common_text compares, all at once; the second's bytes
-// alike need no look.  Once a Ctrl-Z is found, end and checked stand on it,
-// and nothing more is read.
+// handed out, of which [next, checked) hold no Ctrl-Z.  A block is looked
+// at for one as it arrives, in one scan, the cheapest; but two inputs that
+// find_common_text compares look only at the lines they hand out alone:
+// find_common_text looks at the first's bytes in memory at once, and the
+// second's alike need no look.  Once a Ctrl-Z is found, end and checked
+// stand on it, and nothing more is read.
 struct text_input {
     byte_source source;
     const char* next;
     const char* end;
     const char* checked;      // next <= checked <= end
+    bool checks_by_line;      // looks for a Ctrl-Z only in the lines it hands out
     char* block;              // null for text read in place
     std::size_t block_size;
     bool source_done;         // nothing more will come from source
@@ -116,7 +118,8 @@ struct common_text {
     std::size_t handed_out; // bytes of the lines handed out so far
 };
 
-// Looks for a Ctrl-Z in a alone: b holds the same bytes.
+// Looks for a Ctrl-Z in a alone, as b holds the same bytes; from now on
+// both check the lines they hand out alone.
 common_text find_common_text(text_input& a, text_input& b);
 
 // A line of common text.
