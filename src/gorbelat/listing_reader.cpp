@@ -273,15 +273,22 @@ bool next_entry(listing& l, entry_line& line) {
 
 namespace {
 
+// Where pass_over_ordinary_entries stopped: the first line it did not take,
+// the key of the last entry it took, and how many it took.
+struct ordinary_entries {
+    const char* next;
+    const char* last_key;
+    unsigned long count;
+};
+
 // Passes over the lines from next on that are entries in order, of 13 to 79
 // bytes in front of their LF, up to the first other line, or the first
-// whose LF lies behind end; returns where it stopped.  Such lines are most
-// lines of a pair of listings: this is the path that costs, kept to what
-// they need.  last_key: the key of the entry before, where it stands;
-// listed: counted.
-const char* pass_over_ordinary_entries(const char* next, const char* end, const bool* special_first_bytes,
-                                       const char*& last_key, unsigned long& listed) {
-    const char* last = last_key;
+// whose LF lies behind end.  Such lines are most lines of a pair of
+// listings: this is the path that costs, kept to what they need, in a
+// function of its own that the compiler gives registers enough for all it
+// holds.  last_key: the key of the entry before, where it stands.
+[[gnu::noinline]] ordinary_entries pass_over_ordinary_entries(const char* next, const char* end,
+                                                              const bool* special_first_bytes, const char* last_key) {
     unsigned long count = 0;
     for (;;) {
         const char* lf = host_find_lf(next, static_cast<std::size_t>(end - next));
@@ -292,15 +299,13 @@ const char* pass_over_ordinary_entries(const char* next, const char* end, const 
         // characters: its key lies whole in it, and nothing of it is passed
         // over, where a lone CR would make it a line no DIR writes.
         if (static_cast<std::size_t>(lf - next) - (key_size + 1) >= entry_line_size - (key_size + 1) ||
-            special_first_bytes[first] || compare_keys(next, last) <= 0)
+            special_first_bytes[first] || compare_keys(next, last_key) <= 0)
             break;
-        last = next;
+        last_key = next;
         ++count;
         next = lf + 1;
     }
-    last_key = last;
-    listed += count;
-    return next;
+    return {next, last_key, count};
 }
 
 } // namespace
@@ -325,7 +330,10 @@ void skip_common_lines(listing& a, listing& b) {
     const char* next = common.front;
     const char* const end = common.front + common.alike;
     while ((found & ~known) == 0) {
-        next = pass_over_ordinary_entries(next, end, own.special_first_bytes.data(), last_key, shared.listed);
+        ordinary_entries passed = pass_over_ordinary_entries(next, end, own.special_first_bytes.data(), last_key);
+        next = passed.next;
+        last_key = passed.last_key;
+        shared.listed += passed.count;
         // Every other line, by the rule that the reader follows.
         common.handed_out = static_cast<std::size_t>(next - common.front);
         common_line line;
