@@ -37,10 +37,10 @@ std::string_view kept_part(std::string_view characters) {
     return {characters.data(), std::min(characters.size(), entry_line_size - 1)};
 }
 
+// Called again at the end, it finds the same.
 void check_whole(listing& l) {
-    if (l.at_end || l.text.error != 0)
+    if (l.text.error != 0)
         return;
-    l.at_end = true;
     l.missing = !l.any_line                       ? missing_part::every_line
                 : l.cut_off                       ? missing_part::line_end
                 : l.tally.listed < l.tally.counted ? missing_part::entries
@@ -222,7 +222,6 @@ void start_listing(listing& l, const own_entries& own) {
     l.any_line = false;
     l.cut_off = false;
     l.tally = {};
-    l.at_end = false;
     l.missing = missing_part::none;
 }
 

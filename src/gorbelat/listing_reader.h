@@ -206,7 +206,6 @@ struct listing {
     bool any_line;                 // a line has been read
     bool cut_off;                  // the last line has no line end
     dir_tally tally;
-    bool at_end;                   // its end has been read and checked
     missing_part missing;          // what was found lacking there
 };
 

@@ -158,6 +158,10 @@ TEST(Walk, WritesACommandForEveryDifference) {
         {"a listing that 4DOS wrote", dos_lines({" 0 bytes in 0 files and 0 dirs"}),
          dos_lines({"     10 bytes in 1 file and 0 dirs", "noext           10   1-01-24   0:00"}),
          "COPY noext A:\r\n", {1, 0, 0, 0}},
+        // What is passed over of a line counts for nothing, also where
+        // both listings hold it alike.
+        {"a count behind column 79", dos_lines({std::string(75, ' ') + "9 files", "A"}),
+         dos_lines({std::string(75, ' ') + "9 files", "A"}), "", {0, 0, 0, 0}},
         {"entries told apart by their extension", dos_lines({"NAME     ABC", "NAME     BAA"}),
          dos_lines({"NAME     ABC", "NAME     BAB", "NAME     CAA"}),
          "ECHO NAME.BAA\r\nCOPY NAME.BAB A:\r\nCOPY NAME.CAA A:\r\n", {2, 1, 0, 0}},

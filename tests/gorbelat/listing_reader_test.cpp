@@ -247,12 +247,19 @@ TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
         {" Directory of  C:\\3 FILES", 0, 0},
         {" Volume Serial Number is 1C1C-1C1C", 0, 0},
         {"    4, files", 0, 0},
+        {"    5x files", 0, 0},
         {"\t5 files", 0, 0},
         {"", 0, 0},
         // Windows 9x's entries with a long name and no short one.
         {"               <DIR>        05-01-96  1:20p newlongfilename", 1, 0},
         {"                    12,345  05-01-96  1:20p 3 files", 1, 0},
         {"                      12  5.1.96  1:20p x", 1, 0},
+        {"                      12  05/01/96  1:20p x", 1, 0},
+        // No dates behind the size: lines that begin with a number, whose
+        // counts count.
+        {"                      12  -5-01-96 1 files", 0, 1},
+        {"                      12  05--01 1 files", 0, 1},
+        {"                      12  05-01- 1 files", 0, 1},
         {"           <DIR>        05-01-96  1:20p too short a blank front", 0, 0},
         {"               <DIR>        new name", 0, 0},
     };
