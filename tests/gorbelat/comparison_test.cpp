@@ -158,6 +158,26 @@ TEST(Walk, WritesACommandForEveryDifference) {
         {"a listing that 4DOS wrote", dos_lines({" 0 bytes in 0 files and 0 dirs"}),
          dos_lines({"     10 bytes in 1 file and 0 dirs", "noext           10   1-01-24   0:00"}),
          "COPY noext A:\r\n", {1, 0, 0, 0}},
+        // Lines passed over are not held to the order, also where both
+        // listings hold them alike: the dot entries, the own entries in
+        // both layouts and cases.  Each stands here in order behind the
+        // entry before it, and the entry behind it sorts between the two.
+        {"passed over where both listings hold them",
+         dos_lines({"-DASH    TXT        10 12-03-90   3:15p", ".            <DIR>     01-01-90  12:00a",
+                    "-E       TXT        10 12-03-90   3:15p", "NOTES    TXT       300 10-01-90   8:00a",
+                    "OLD      LST       120 12-03-90   3:15p", "NZ       TXT         1 12-03-90   3:15p"}),
+         dos_lines({"-DASH    TXT        10 12-03-90   3:15p", ".            <DIR>     01-01-90  12:00a",
+                    "-E       TXT        10 12-03-90   3:15p", "NOTES    TXT       300 10-01-90   8:00a",
+                    "OLD      LST       120 12-03-90   3:15p", "NZ       TXT         1 12-03-90   3:15p"}),
+         "", {0, 0, 0, 0}},
+        {"4DOS's own entries passed over where both listings hold them",
+         dos_lines({"NOTES.TXT          300   6-05-24  12:00", "OLD.LST             34   5-01-24   1:01",
+                    "NZ.TXT               9   6-18-24  12:30", "notes.txt          300   6-05-24  12:00",
+                    "old.lst             34   5-01-24   1:01", "nz.txt               9   6-18-24  12:30"}),
+         dos_lines({"NOTES.TXT          300   6-05-24  12:00", "OLD.LST             34   5-01-24   1:01",
+                    "NZ.TXT               9   6-18-24  12:30", "notes.txt          300   6-05-24  12:00",
+                    "old.lst             34   5-01-24   1:01", "nz.txt               9   6-18-24  12:30"}),
+         "", {0, 0, 0, 0}},
         // What is passed over of a line counts for nothing, also where
         // both listings hold it alike.
         {"a count behind column 79", dos_lines({std::string(75, ' ') + "9 files", "A"}),

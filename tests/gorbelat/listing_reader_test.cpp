@@ -271,6 +271,21 @@ TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
     }
 }
 
+TEST(DirCount, OnlyACountOf4DosSaysThat4DosWroteTheListing) {
+    const std::pair<const char*, bool> examples[] = {
+        {"      3,814,391 bytes in 52 files and 4 dirs    3,834,368 bytes allocated", true},
+        {"            4 BYTES in 6 files and 3 dirs", true},
+        {"      1,234 bytes on 3 files", false},
+        {"       5 files in 3 dirs", false},
+        {"       56 File(s)   16335360 bytes free", false},
+    };
+    for (auto [line, by_4dos] : examples) {
+        dir_tally tally;
+        tally_other_line(tally, line);
+        EXPECT_EQ(tally.counted_by_4dos, by_4dos) << line;
+    }
+}
+
 TEST(ListingChecks, AListingIsWholeWhenItHasEveryLineDirWrote) {
     struct example {
         const char* what;
