@@ -178,6 +178,14 @@ TEST(Walk, WritesACommandForEveryDifference) {
                     "NZ.TXT               9   6-18-24  12:30", "notes.txt          300   6-05-24  12:00",
                     "old.lst             34   5-01-24   1:01", "nz.txt               9   6-18-24  12:30"}),
          "", {0, 0, 0, 0}},
+        // A line shorter than a key has blanks behind it, not its line end,
+        // also where both listings hold it: \x10 sorts in front of the
+        // blank and behind the CR.
+        {"a short line's key where both listings hold it", dos_lines({"A", "AAAAAAAAAA", "AAAAAAAAAA\x10Z"}),
+         dos_lines({"A", "AAAAAAAAAA", "AAAAAAAAAA\x10Z"}),
+         "gorbelat: \"old\" directory file is not sorted: \"AAAAAAAAAA\\x10Z\" after \"AAAAAAAAAA\"\r\n"
+         "gorbelat: \"new\" directory file is not sorted: \"AAAAAAAAAA\\x10Z\" after \"AAAAAAAAAA\"\r\n",
+         {0, 0, 0, 0}},
         // What is passed over of a line counts for nothing, also where
         // both listings hold it alike.
         {"a count behind column 79", dos_lines({std::string(75, ' ') + "9 files", "A"}),
