@@ -289,10 +289,17 @@ struct ordinary_entries {
 [[gnu::noinline]] ordinary_entries pass_over_ordinary_entries(const char* next, const char* end,
                                                               const bool* special_first_bytes, const char* last_key) {
     unsigned long count = 0;
+    std::size_t length = 0;   // in front of the last line's LF
     for (;;) {
-        const char* lf = host_find_lf(next, static_cast<std::size_t>(end - next));
-        if (lf == nullptr)
-            break;
+        auto rest = static_cast<std::size_t>(end - next);
+        const char* lf;
+        if (host_checks_line_ends && length >= 16 && length < rest && host_line_ends_at(next, length)) {
+            lf = next + length;
+        } else {
+            lf = host_find_lf(next, rest);
+            if (lf == nullptr)
+                break;
+        }
         auto first = static_cast<unsigned char>(*next);
         // With a CR in front of its LF or not, such a line has 12 to 79
         // characters: its key lies whole in it, and nothing of it is passed
@@ -302,6 +309,7 @@ struct ordinary_entries {
             break;
         last_key = next;
         ++count;
+        length = static_cast<std::size_t>(lf - next);
         next = lf + 1;
     }
     return {next, last_key, count};

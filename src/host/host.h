@@ -13,6 +13,9 @@
 #if !defined(GORBELAT_HOST_DOS)
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #endif
 
 // An open file, as the host names it.
@@ -108,6 +111,33 @@ inline const char* host_find_lf(const char* text, std::size_t size) {
 #else
 inline const char* host_find_lf(const char* text, std::size_t size) {
     return static_cast<const char*>(std::memchr(text, '\n', size));
+}
+#endif
+
+// Whether text[length] is an LF and none of the bytes in front of it is
+// one: most lines of a listing are as long as the one before, and where 16
+// bytes are compared at once, that costs less than a search.  Where it does
+// not, host_checks_line_ends is false and the walk does not ask.
+// Precondition: 16 <= length, and length + 1 bytes at text.
+#if !defined(GORBELAT_HOST_DOS) && defined(__SSE2__)
+inline constexpr bool host_checks_line_ends = true;
+inline bool host_line_ends_at(const char* text, std::size_t length) {
+    if (text[length] != '\n')
+        return false;
+    const __m128i lf = _mm_set1_epi8('\n');
+    auto lfs_in = [&](std::size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), lf);
+    };
+    // The last 16 in front of the LF, and every 16 in front of them.
+    __m128i found = lfs_in(length - 16);
+    for (std::size_t at = 0; at + 16 < length; at += 16)
+        found = _mm_or_si128(found, lfs_in(at));
+    return _mm_movemask_epi8(found) == 0;
+}
+#else
+inline constexpr bool host_checks_line_ends = false;
+inline bool host_line_ends_at(const char* text, std::size_t length) {
+    return host_find_lf(text, length + 1) == text + length;
 }
 #endif
 
