@@ -118,7 +118,7 @@ rm NOTES.TXT
 printf 'a third report\r\n' >REPORT-3.DOC
 printf 'added\r\n' >A-B.TXT
 dos "DIR | SORT >NEW.LST"
-head -1 NEW.LST | grep -q '^Directory of C:\\\.' && grep -q '^A-B      TXT' NEW.LST ||
+head -1 NEW.LST | grep '^Directory of C:\\\.' >/dev/null && grep -q '^A-B      TXT' NEW.LST ||
     fail "DIR | SORT did not leave DOSBox's own DIR in NEW.LST: $(cat -A NEW.LST)"
 
 make_batch 3 "for listings out of order" \

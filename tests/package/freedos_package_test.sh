@@ -55,8 +55,10 @@ for text in APPINFO/GORBELAT.LSM DOC/GORBELAT/LICENSE.TXT DOC/GORBELAT/GORBELAT.
 done
 tr -d '\r' <"$doc/LICENSE.TXT" | cmp -s - "$source_dir/LICENSE" || fail "LICENSE.TXT is not LICENSE"
 # The manuals are the man pages: their names, a message and the licence,
-# read with the blanks that justify a line squeezed.
-manual_has() { tr -s ' ' <"$doc/$1" | grep -q "$2" || fail "$1 lacks \"$2\""; }
+# read with the blanks that justify a line squeezed.  Each grep here reads
+# to the end, as grep -q would stop at the first match and could end the
+# writer with SIGPIPE, which pipefail takes for a failure.
+manual_has() { tr -s ' ' <"$doc/$1" | grep "$2" >/dev/null || fail "$1 lacks \"$2\""; }
 manual_has GORBELAT.TXT "gorbelat - write a DOS batch file that copies what changed"
 manual_has GORBELAT.TXT "gorbelat: Unable to write output: reason"
 manual_has GORBELAT.TXT "MIT licence"
@@ -75,7 +77,7 @@ done
 [ "$(field Title)" = gorbelat ] || fail "LSM Title: $(field Title)"
 [ "$(field Version)" = "$version" ] || fail "LSM Version: $(field Version), not $version"
 [[ $(field Entered-date) =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || fail "LSM Entered-date: $(field Entered-date)"
-field Platforms | grep -q DOS || fail "LSM Platforms: $(field Platforms)"
+field Platforms | grep DOS >/dev/null || fail "LSM Platforms: $(field Platforms)"
 [ "$(field Copying-policy)" = MIT ] || fail "LSM Copying-policy: $(field Copying-policy)"
 
 # The sources: every file git tracks, under its own name, as it stands.
@@ -97,13 +99,13 @@ SOURCE_DATE_EPOCH=1000000000 make_package "$work/one.zip"
 sleep 2   # zip's clock counts even seconds
 SOURCE_DATE_EPOCH=1000000000 make_package "$work/two.zip"
 cmp -s "$work/one.zip" "$work/two.zip" || fail "two packages made with one SOURCE_DATE_EPOCH differ"
-unzip -p "$work/one.zip" APPINFO/GORBELAT.LSM | grep -q $'^Entered-date: *2001-09-09\r$' ||
+unzip -p "$work/one.zip" APPINFO/GORBELAT.LSM | grep $'^Entered-date: *2001-09-09\r$' >/dev/null ||
     fail "a package made with SOURCE_DATE_EPOCH=1000000000 is not entered on 2001-09-09"
-unzip -Zs "$work/one.zip" | grep -q ' 01-Sep-09 01:46 BIN/LSORT.COM$' ||
+unzip -Zs "$work/one.zip" | grep ' 01-Sep-09 01:46 BIN/LSORT.COM$' >/dev/null ||
     fail "BIN/LSORT.COM's time stamp is not SOURCE_DATE_EPOCH's"
 (unset SOURCE_DATE_EPOCH && make_package "$work/commit.zip")
 commit_date=$(TZ=UTC git -C "$source_dir" log -1 --format=%cd --date=format-local:%Y-%m-%d)
-unzip -p "$work/commit.zip" APPINFO/GORBELAT.LSM | grep -q "^Entered-date: *$commit_date"$'\r$' ||
+unzip -p "$work/commit.zip" APPINFO/GORBELAT.LSM | grep "^Entered-date: *$commit_date"$'\r$' >/dev/null ||
     fail "a package made without SOURCE_DATE_EPOCH is not entered on the last commit's date, $commit_date"
 
 # BIN's programs in DOSBox: GORBELAT.COM on the examples, and LSORT.COM on

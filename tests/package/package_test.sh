@@ -25,8 +25,8 @@ done
 deb=$(ls "$work"/package/gorbelat_*.deb)
 echo "package_test: built $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Depends
-dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "the package declares no dependency on libc6"
-dpkg-deb -f "$deb" Description | grep -q "Both come as DOS programs too" ||
+dpkg-deb -f "$deb" Depends | grep libc6 >/dev/null || fail "the package declares no dependency on libc6"
+dpkg-deb -f "$deb" Description | grep "Both come as DOS programs too" >/dev/null ||
     fail "the package's description does not say that the DOS programs come too"
 
 dpkg-deb -x "$deb" "$work/root"
@@ -64,6 +64,6 @@ timeout 300 cmake --build "$work/no-dos" --target gorbelat lsort -j 8 >/dev/null
 (cd "$work/no-dos" && timeout 300 cpack -B "$work/no-dos-package" >/dev/null) ||
     fail "cpack could not build the package without a DOS build"
 deb=$(ls "$work"/no-dos-package/gorbelat_*.deb)
-dpkg-deb -f "$deb" Description | grep -q DOS.programs && fail "the package without DOS programs says they come"
-dpkg-deb -c "$deb" | grep -q /dos/ && fail "the package without DOS programs holds: $(dpkg-deb -c "$deb" | grep /dos/)"
+dpkg-deb -f "$deb" Description | grep DOS.programs >/dev/null && fail "the package without DOS programs says they come"
+dpkg-deb -c "$deb" | grep /dos/ >/dev/null && fail "the package without DOS programs holds: $(dpkg-deb -c "$deb" | grep /dos/)"
 echo "package_test: a package without a DOS build holds and names no DOS program"
