@@ -33,11 +33,6 @@ std::string_view without_trailing_blanks(std::string_view text) {
 
 
 
-bool same_letters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
-}
-
 // Names that DOS takes for a device whatever the extension: those of every
 // DOS, the memory managers' and DOS 7's, and the ports that drivers add.
 bool is_device(std::string_view name) {

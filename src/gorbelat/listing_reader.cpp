@@ -37,6 +37,17 @@ std::string_view kept_part(std::string_view characters) {
     return {characters.data(), std::min(characters.size(), entry_line_size - 1)};
 }
 
+// Counts a line for DIR's count: kept, the part of it an entry line keeps.
+// True where it is an entry, which takes part in the comparison.
+bool tally_line(dir_tally& tally, line_kind kind, std::string_view kept) {
+    if (kind == line_kind::other) {
+        tally_other_line(tally, kept);
+        return false;
+    }
+    ++tally.listed;
+    return kind == line_kind::entry;
+}
+
 // Called again at the end, it finds the same.
 void check_whole(listing& l) {
     if (l.text.error != 0)
@@ -81,11 +92,6 @@ bool read_number(std::string_view word, unsigned long& value) {
             return false;
     }
     return true;
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 // The words behind a count: "File(s)" (MS-DOS, DOSBox, DR-DOS), "file(s)"
@@ -255,17 +261,9 @@ bool next_entry(listing& l, entry_line& line) {
         if (characters.back() == '\n')
             characters.remove_suffix(1);
         line.key = key_of(characters);
-        switch (kind_of_line(*l.own, characters, line.key.data())) {
-        case line_kind::entry:
-            ++l.tally.listed;
+        if (tally_line(l.tally, kind_of_line(*l.own, characters, line.key.data()), characters)) {
             take_entry(l, line.key, sorts_behind_last(l, line.key));
             return true;
-        case line_kind::passed_over:
-            ++l.tally.listed;
-            break;
-        case line_kind::other:
-            tally_other_line(l.tally, characters);
-            break;
         }
     }
 }
@@ -355,17 +353,8 @@ void skip_common_lines(listing& a, listing& b) {
             padded = key_of(line.characters);
             key = padded.data();
         }
-        switch (kind_of_line(own, line.characters, key)) {
-        case line_kind::other:
-            tally_other_line(shared, kept_part(line.characters));
+        if (!tally_line(shared, kind_of_line(own, line.characters, key), kept_part(line.characters)))
             continue;
-        case line_kind::passed_over:
-            ++shared.listed;
-            continue;
-        case line_kind::entry:
-            ++shared.listed;
-            break;
-        }
         if (compare_keys(key, last_key) <= 0) {
             found |= listing_unsorted;
             // Copied first: last_key may be a's own.

@@ -9,6 +9,7 @@
 
 #include "text_stream.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -105,6 +106,12 @@ inline int compare_keys(const entry_key& a, const entry_key& b) {
 
 constexpr char ascii_upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether a and b hold the same letters, a to z and A to Z alike.
+inline bool same_letters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
 // The key of an entry that a listing file has as DIR shows it, from the name
