@@ -63,10 +63,10 @@ inline classified_line classify_line(const own_entries& own, bool shown_by_4dos,
     classified_line line{line_kind::entry, key_of(kept), characters <= longest_dir_line && !lone_cr_behind};
     // Headers, the closing count and empty lines begin with a blank or a
     // control byte; bytes of 0x80 and above are letters of the code page.
-    if (begins_ordinary_entry(own, kept.empty() ? '\0' : kept[0]))
+    const char first = kept.empty() ? '\0' : kept[0];
+    if (begins_ordinary_entry(own, first))
         return line;
-    auto first = static_cast<unsigned char>(kept[0]);
-    if (first <= ' ' || is_dir_words(kept))
+    if (static_cast<unsigned char>(first) <= ' ' || is_dir_words(kept))
         line.kind = line_kind::other;
     else if (first == '.' || is_own_entry(own, line.key.data(), shown_by_4dos))
         line.kind = line_kind::passed_over;

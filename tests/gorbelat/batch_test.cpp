@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -248,4 +249,30 @@ TEST(BatchNotes, NameTheListingAndWhatIsWrongWithIt) {
     EXPECT_EQ(notes.text(), "gorbelat: \"new\" directory file is not sorted: \"A.TXT\" after \"A-B.TXT\"\r\n"
                             "gorbelat: \"old\" directory file is not sorted: \"NAME     E X\" after \"\\x84BER.\\x5C\"\r\n"
                             "gorbelat: \"old\" directory file has lines that no DIR writes\r\n");
+}
+
+TEST(BatchNotes, ANoteThatCannotBeWrittenStopsNoLaterOne) {
+    // Standard error a full pipe that will not wait (EAGAIN) for the first
+    // note alone: there is nowhere to report it, and the next note goes out.
+    struct flaky {
+        std::string written;
+        int writes = 0;
+    } stream;
+    byte_sink sink{[](void* state, const char* data, std::size_t size) {
+                       auto* s = static_cast<flaky*>(state);
+                       if (s->writes++ == 0)
+                           return EAGAIN;
+                       s->written.append(data, size);
+                       return 0;
+                   },
+                   &stream};
+    char buffer[256];
+    text_output notes;
+    open_text_output(notes, sink, buffer, sizeof buffer);
+    captured_output commands;
+    batch out{commands.out, notes, "A:"};
+    note_odd_lines(out, "old");
+    note_folder(out, key("SUB         "));
+    EXPECT_EQ(stream.written, "gorbelat: \"SUB\" is a folder: its files are not in this backup\r\n");
+    EXPECT_EQ(notes.error, 0);
 }

@@ -207,14 +207,17 @@ TEST(ListingChecks, TheEntryBeforeIsKeptHoweverShortTheLinesAround) {
 }
 
 TEST(ListingChecks, ALoneCrBehindTheKeptCharactersOfASharedLine) {
-    for (std::size_t at : {79, 80, 200}) {
-        std::string odd_line = letter + std::string(at - letter.size(), ' ') + "\rX";
-        const std::string text = dos_lines({budget, odd_line, "ZZ"});
-        auto [a, b] = listing_pair(text, text);
-        read_to_end(a, b);
-        EXPECT_EQ(a.faults, unsigned{listing_lines_not_from_dir}) << at;
-        EXPECT_EQ(b.faults, unsigned{listing_lines_not_from_dir}) << at;
-    }
+    // At column 79 and behind it, with more behind it or with its line's
+    // CR LF right behind it.
+    for (std::size_t at : {79, 80, 200})
+        for (std::string behind : {"X", ""}) {
+            std::string odd_line = letter + std::string(at - letter.size(), ' ') + "\r" + behind;
+            const std::string text = dos_lines({budget, odd_line, "ZZ"});
+            auto [a, b] = listing_pair(text, text);
+            read_to_end(a, b);
+            EXPECT_EQ(a.faults, unsigned{listing_lines_not_from_dir}) << at << behind;
+            EXPECT_EQ(b.faults, unsigned{listing_lines_not_from_dir}) << at << behind;
+        }
 }
 
 TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
@@ -246,6 +249,9 @@ TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
         {" Volume Serial Number is 1C1C-1C1C", 0, 0},
         {"    4, files", 0, 0},
         {"    5x files", 0, 0},
+        {"    1x2 file(s)", 0, 0},
+        {"    ,5 file(s)", 0, 0},
+        {"    5, file(s)", 0, 0},
         {"\t5 files", 0, 0},
         {"", 0, 0},
         // Windows 9x's entries with a long name and no short one.
@@ -260,6 +266,8 @@ TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
         {"                      12  05-01- 1 files", 0, 1},
         {"           <DIR>        05-01-96  1:20p too short a blank front", 0, 0},
         {"               <DIR>        new name", 0, 0},
+        {"             123 1a1a94", 0, 0},
+        {"             123 1-1a-94", 0, 0},
     };
     for (const example& e : examples) {
         dir_tally tally;

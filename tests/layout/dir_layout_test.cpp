@@ -99,3 +99,13 @@ TEST(OwnEntries, AreMatchedInEachLayoutAndInAnyCaseWhere4DosShowsThem) {
             EXPECT_FALSE(begins_ordinary_entry(entries, e.columns[0])) << e.columns;
     }
 }
+
+TEST(OwnEntries, BeginWithBytesTheCommonPathLeavesToTheReader) {
+    // Whatever letter a listing's name begins with, in either case.
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string name = std::string(1, letter) + "old.lst";
+        const own_entries entries = own_entries_of(name, "new.lst");
+        for (char first : {letter, static_cast<char>(letter - 'A' + 'a')})
+            EXPECT_FALSE(begins_ordinary_entry(entries, first)) << name << " " << first;
+    }
+}

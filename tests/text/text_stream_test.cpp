@@ -315,11 +315,16 @@ TEST(CommonLines, SkippingChangesNoLineThatEitherInputReads) {
         {shared_stretch + x + "\nA" + x + "\r\n", shared_stretch + x + "\nB" + x + "\r\n"},
         // A long shared line across the edge of a block.
         {shared_stretch + x + x + x + "\r\nA\r\n", shared_stretch + x + x + x + "\r\nB\r\n"},
+        // A shared Ctrl-Z, which ends both texts wherever the skip left
+        // each input's look for one.
+        {shared_stretch + "\x1a" "A\r\n", shared_stretch + "\x1a" "B\r\n"},
+        {shared_stretch + "END\x1a" "A\r\n", shared_stretch + "END\x1a" "B\r\n"},
     };
     for (const auto& [a_text, b_text] : pairs)
-        for (std::size_t step : {1, 7, 64, 1000}) {
-            memory_input a(a_text, 128, step);
-            memory_input b(b_text, 128, step);
+        for (auto [block_size, step] : {std::pair<std::size_t, std::size_t>{128, 1}, {128, 7}, {128, 64},
+                                        {128, 1000}, {4096, 4096}}) {
+            memory_input a(a_text, block_size, step);
+            memory_input b(b_text, block_size, step);
             auto [a_lines, b_lines] = read_in_step(a.in, b.in);
             EXPECT_EQ(a_lines, texts_of(a_text)) << "step " << step;
             EXPECT_EQ(b_lines, texts_of(b_text)) << "step " << step;
