@@ -156,26 +156,35 @@ file_name file_name_of(const entry_key& key, bool shown_by_4dos = false) {
     return file;
 }
 
-// A name as a note shows it: every byte that a terminal could take for a
-// control, the backslash and the double quote as \xHH, so that a note shows
-// every byte and sends none.  Made only for a note.
+constexpr std::string_view hex_digits = "0123456789ABCDEF";
+
+// A byte as a message shows it, at into: as itself, or as \xHH where a
+// terminal could take it for a control (outside 0x20 to 0x7E; 0x9B is CSI
+// on an 8-bit terminal) or it is one of also_hex.  Returns how many
+// characters that takes.
+std::size_t show_byte(char c, std::string_view also_hex, char* into) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte <= '~' && also_hex.find(c) == std::string_view::npos) {
+        into[0] = c;
+        return 1;
+    }
+    into[0] = '\\';
+    into[1] = 'x';
+    into[2] = hex_digits[byte >> 4];
+    into[3] = hex_digits[byte & 0xf];
+    return 4;
+}
+
+// A name as a note shows it, its backslashes and double quotes as \xHH
+// too, so that a note shows every byte, sends none, and quotes the name
+// plainly.  Made only for a note.
 struct shown_name {
     std::array<char, 4 * key_size> text;
     std::size_t length = 0;
 
     void append(std::string_view piece) {
-        constexpr std::string_view hex = "0123456789ABCDEF";
-        for (char c : piece) {
-            auto byte = static_cast<unsigned char>(c);
-            if (byte < ' ' || byte > '~' || c == '\\' || c == '"') {
-                text[length++] = '\\';
-                text[length++] = 'x';
-                text[length++] = hex[byte >> 4];
-                text[length++] = hex[byte & 0xf];
-            } else {
-                text[length++] = c;
-            }
-        }
+        for (char c : piece)
+            length += show_byte(c, "\\\""sv, text.data() + length);
     }
     std::string_view view() const { return {text.data(), length}; }
 };
@@ -238,6 +247,13 @@ bool note_left_out(batch& out, std::string_view command, name_fault fault, const
 }
 
 } // namespace
+
+void put_shown(text_output& out, std::string_view text) {
+    for (char c : text) {
+        char shown[4];
+        put_text(out, {shown, show_byte(c, {}, shown)});
+    }
+}
 
 bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos) {
     file_name file = file_name_of(key, shown_by_4dos);

@@ -35,6 +35,10 @@ bool write_echo(batch& out, const entry_key& key);
 // of the folder backs its files up.
 void note_folder(batch& out, const entry_key& key);
 
+// Writes text as the messages show it: every byte outside 0x20 to 0x7E as
+// \xHH, so that a terminal acts on none; a backslash as it is, as in a path.
+void put_shown(text_output& out, std::string_view text);
+
 // Notes on a listing that cannot be compared as it stands: `which` is
 // "old" or "new".
 void note_unsorted(batch& out, std::string_view which, const entry_key& entry, const entry_key& after);

@@ -56,21 +56,6 @@ const char* drive_fault(std::string_view drive) {
     return drive.size() > longest_drive ? " is too long for a batch line" : nullptr;
 }
 
-// The drive as a message shows it: a control byte as \xHH, so that a
-// terminal does not act on it.
-void put_shown(text_output& out, std::string_view text) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20) {
-            put_text(out, {&c, 1});
-            continue;
-        }
-        const char shown[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
-        put_text(out, {shown, sizeof shown});
-    }
-}
-
 // "what: why" and a newline, written at once.
 void report(text_output& messages, std::string_view what, host_error error) {
     put_text(messages, what);
@@ -83,6 +68,8 @@ void report(text_output& messages, std::string_view what, host_error error) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A listing opened later takes no number of a standard stream.
+    host_open_standard_files();
     host_file output_file = host_standard_output;
     host_file error_file = host_standard_error;
     text_output standard_output;
