@@ -97,6 +97,16 @@ bool next_entry(listing& l, entry_line& line) {
 
 namespace {
 
+// The common path pays: 51 instructions a listing line with it, 94
+// without, on a pair of 1M-entry listings.  A build without fast paths
+// leaves every line to the general one, so that the tests hold the two
+// alike.
+#if defined(GORBELAT_NO_FAST_PATHS)
+constexpr bool take_common_path = false;
+#else
+constexpr bool take_common_path = true;
+#endif
+
 // Where pass_over_ordinary_entries stopped: the first line it did not take,
 // the key of the last entry it took, and how many it took.
 struct ordinary_entries {
@@ -158,10 +168,12 @@ void skip_common_lines(listing& a, listing& b) {
     const char* next = common.front;
     const char* const end = common.front + common.alike;
     while ((found & ~known) == 0) {
-        ordinary_entries passed = pass_over_ordinary_entries(next, end, own, last_key);
-        next = passed.next;
-        last_key = passed.last_key;
-        shared.listed += passed.count;
+        if (take_common_path) {
+            ordinary_entries passed = pass_over_ordinary_entries(next, end, own, last_key);
+            next = passed.next;
+            last_key = passed.last_key;
+            shared.listed += passed.count;
+        }
         // Every other line, by the rule that the reader follows.
         common.handed_out = static_cast<std::size_t>(next - common.front);
         common_line line;
