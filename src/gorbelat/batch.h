@@ -2,6 +2,7 @@
 // on standard error, each in its place among them, for what it leaves out.
 #pragma once
 
+#include "dos_conventions.h"
 #include "listing_reader.h"
 #include "text_stream.h"
 
@@ -13,6 +14,8 @@ struct batch {
     text_output& commands;
     text_output& notes;
     std::string_view drive;   // where COPY copies to, written as it was given
+    // How DOS upper-cases bytes of 80h and above in a name it looks up.
+    const upper_case_table* upper_case = &code_page_437_upper_case;
 };
 
 // The longest name a command writes: a name field and an extension

@@ -73,17 +73,17 @@ void open_listing(listing& l, std::string_view text, const own_entries& own) {
 bool next_entry(listing& l, entry_line& line) {
     for (;;) {
         text_line read = read_text_line(l.text, line.text.data(), line.text.size());
-        if (read.length == 0) {
+        if (read.stored == 0) {
             check_whole(l);
             return false;
         }
         l.any_line = true;
         // Any line without its line end is the last.
         l.cut_off = !read.has_line_end;
-        line.length = read.length;
+        line.length = read.stored;
         std::string_view kept = kept_characters_of(line);
         classified_line facts =
-            classify_line(*l.own, l.tally.counted_by_4dos, kept, read.characters, read.lone_cr_behind);
+            classify_line(*l.own, l.tally.counted_by_4dos, kept, read.line_characters, read.lone_cr_behind);
         if (!facts.from_dir)
             l.faults |= listing_lines_not_from_dir;
         count_line(l.tally, facts.kind, kept);

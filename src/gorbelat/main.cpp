@@ -31,6 +31,7 @@ static_assert(host_listing_block_size >= entry_line_size);
 std::array<char, host_listing_block_size> olist_block{};
 std::array<char, host_listing_block_size> nlist_block{};
 std::array<char, host_output_buffer_size> output_buffer{};
+upper_case_table upper_case{};
 // Room for the messages the program writes, so that each goes out in one
 // write; one that names a longer drive goes out in pieces, still in order.
 std::array<char, 256> message_buffer{};
@@ -112,7 +113,8 @@ int main(int argc, char* argv[]) {
     open_listing(olist, host_file_source(olist_file), olist_block.data(), olist_block.size(), own);
     open_listing(nlist, host_file_source(nlist_file), nlist_block.data(), nlist_block.size(), own);
 
-    batch out{standard_output, standard_error, argv[3]};
+    host_file_name_upper_case(upper_case);
+    batch out{standard_output, standard_error, argv[3], &upper_case};
     change_counts counts = compare_listings(olist, nlist, out);
 
     // What was written before a failure is kept; the summary follows every

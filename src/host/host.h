@@ -6,6 +6,8 @@
 // host_dos.cpp.
 #pragma once
 
+#include "dos_conventions.h"
+
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -240,6 +242,11 @@ void host_release_interruptions();
 // that the directory has no room for another: a full root directory on DOS
 // refuses a new file as access denied (DOSBox: as not found).
 bool host_may_mean_full_directory(host_error error);
+
+// How DOS upper-cases the bytes 80h to FFh of a file name: on DOS, the
+// table DOS gives for file names (INT 21h AX=6504h), where it gives one;
+// else, and on every other host, code page 437's.
+void host_file_name_upper_case(upper_case_table& table);
 
 // Words for an error: "No such file or directory", "Permission denied",
 // "Too many open files" and "No space left on device", the same on every

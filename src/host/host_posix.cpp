@@ -280,3 +280,7 @@ std::string_view host_error_text(host_error error) {
     const char* text = std::strerror(error);
     return text ? text : "Unknown error";
 }
+
+void host_file_name_upper_case(upper_case_table& table) {
+    table = code_page_437_upper_case;
+}

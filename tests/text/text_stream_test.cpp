@@ -28,12 +28,12 @@ void PrintTo(const line_read& l, std::ostream* os) {
 std::vector<line_read> read_all_lines(text_input& in) {
     std::vector<line_read> lines;
     char line[line_size];
-    for (text_line l; (l = read_text_line(in, line, sizeof line)).length != 0;) {
-        EXPECT_EQ(line[l.length], '\0');
-        lines.push_back({{line, l.length}, l.characters, l.lone_cr_behind});
+    for (text_line l; (l = read_text_line(in, line, sizeof line)).stored != 0;) {
+        EXPECT_EQ(line[l.stored], '\0');
+        lines.push_back({{line, l.stored}, l.line_characters, l.lone_cr_behind});
     }
     // Once at the end, it stays there.
-    EXPECT_EQ(read_text_line(in, line, sizeof line).length, 0u);
+    EXPECT_EQ(read_text_line(in, line, sizeof line).stored, 0u);
     return lines;
 }
 
@@ -221,8 +221,8 @@ skip_result skip_then_read(text_input& a, text_input& b) {
     skip_result r;
     r.skipped = skip_common_lines(a, b);
     char text[line_size];
-    r.a_next.assign(text, read_text_line(a, text, sizeof text).length);
-    r.b_next.assign(text, read_text_line(b, text, sizeof text).length);
+    r.a_next.assign(text, read_text_line(a, text, sizeof text).stored);
+    r.b_next.assign(text, read_text_line(b, text, sizeof text).stored);
     return r;
 }
 
@@ -277,8 +277,8 @@ std::pair<std::vector<std::string>, std::vector<std::string>> read_in_step(text_
             a_lines.push_back(kept);
             b_lines.push_back(kept);
         }
-        std::size_t a_length = read_text_line(a, a_text, sizeof a_text).length;
-        std::size_t b_length = read_text_line(b, b_text, sizeof b_text).length;
+        std::size_t a_length = read_text_line(a, a_text, sizeof a_text).stored;
+        std::size_t b_length = read_text_line(b, b_text, sizeof b_text).stored;
         if (a_length == 0 && b_length == 0)
             return {a_lines, b_lines};
         if (a_length != 0)
