@@ -2,9 +2,9 @@
 // on standard error, each in its place among them, for what it leaves out.
 #pragma once
 
-#include "dos_conventions.h"
 #include "listing_reader.h"
 #include "text_stream.h"
+#include "upper_case.h"
 
 #include <array>
 #include <cstddef>

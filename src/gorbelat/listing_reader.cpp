@@ -130,10 +130,10 @@ struct ordinary_entries {
         const char* lf;
         // Most lines are as long as the one before: one check of where the
         // LF would stand costs less than a search for it.
-        if (host_checks_line_ends && length >= 16 && length < rest && host_line_ends_at(next, length)) {
+        if (checks_line_ends && length >= 16 && length < rest && line_ends_at(next, length)) {
             lf = next + length;
         } else {
-            lf = host_find_lf(next, rest);
+            lf = find_lf(next, rest);
             if (lf == nullptr)
                 break;
         }

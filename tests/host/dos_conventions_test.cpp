@@ -88,34 +88,27 @@ TEST(DosErrors, EveryOtherCodeIsUnknown) {
         EXPECT_EQ(dos_error_text(error), "Unknown error") << error;
 }
 
-TEST(UpperCaseTable, CodePage437MapsItsLowerCaseLettersAlone) {
-    std::string mapped;
-    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
-        if (code_page_437_upper_case[byte - 0x80] != byte)
-            mapped += static_cast<char>(byte);
-    EXPECT_EQ(mapped, "\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x91\x93\x94\x95\x96\x97\x98"
-                      "\xa0\xa1\xa2\xa3\xa4");
-    // On hosts without DOS's own table, code page 437's.
-    upper_case_table host;
-    host_file_name_upper_case(host);
-    EXPECT_EQ(host, code_page_437_upper_case);
-}
-
 TEST(UpperCaseTable, DossAnswerIsTakenWhereItIsATableForFileNames) {
     // As DOS gives it: its size, low byte first, then one byte for each of
     // 80h to FFh; code page 850's maps 80h to C among others.
     std::vector<unsigned char> answer = {128, 0};
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
         answer.push_back(static_cast<unsigned char>(byte == 0x80 ? 'C' : byte));
-    upper_case_table table = code_page_437_upper_case;
+    std::array<unsigned char, 128> before;
+    before.fill('?');
+    std::array<unsigned char, 128> table = before;
     EXPECT_TRUE(read_dos_upper_case_table(answer.data(), table));
     EXPECT_EQ(table[0], 'C');
     EXPECT_EQ(table[0x81 - 0x80], 0x81);
     for (unsigned size : {0u, 127u, 256u, 0x8000u}) {
         answer[0] = static_cast<unsigned char>(size & 0xFF);
         answer[1] = static_cast<unsigned char>(size >> 8);
-        table = code_page_437_upper_case;
+        table = before;
         EXPECT_FALSE(read_dos_upper_case_table(answer.data(), table)) << size;
-        EXPECT_EQ(table, code_page_437_upper_case) << size;
+        EXPECT_EQ(table, before) << size;
     }
+    // Only DOS gives one.
+    table = before;
+    EXPECT_FALSE(host_file_name_upper_case(table));
+    EXPECT_EQ(table, before);
 }

@@ -42,17 +42,8 @@ void split_command_tail(std::string_view tail, command_arguments& arguments);
 // other hosts say them, and "Unknown error" for every other code.
 std::string_view dos_error_text(int error);
 
-// How DOS upper-cases the bytes 80h to FFh of a file name before it looks
-// the name up: entry c - 80h is what c becomes.  a to z become A to Z on
-// every DOS, whatever the table.
-using upper_case_table = std::array<unsigned char, 128>;
-
-// Code page 437's, which MS-DOS 4.00 and FreeDOS give with no COUNTRY line:
-// it maps exactly the lower-case letters 81h to 8Dh, 91h, 93h to 98h and
-// A0h to A4h to others.
-extern const upper_case_table code_page_437_upper_case;
-
-// The table that INT 21h AX=6504h points at: a 16-bit size, low byte first,
-// then the entries.  A table of any size but 128 is none DOS gives for file
+// The table of how DOS upper-cases the bytes 80h to FFh of a file name,
+// as INT 21h AX=6504h points at it: a 16-bit size, low byte first, then
+// the entries.  A table of any size but 128 is none DOS gives for file
 // names: false, and into is left as it was.
-bool read_dos_upper_case_table(const unsigned char* answer, upper_case_table& into);
+bool read_dos_upper_case_table(const unsigned char* answer, std::array<unsigned char, 128>& into);

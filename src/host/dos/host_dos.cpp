@@ -351,21 +351,7 @@ std::size_t strlen(const char* text) {
 
 }
 
-// The same string instruction as memcmp, which gives the place where the
-// bytes differ.
-std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size) {
-    if (size == 0)
-        return 0;
-    const char* p = a;
-    const char* q = b;
-    bool alike;
-    // Stops one byte behind the first that differs, or behind the end.
-    asm("repe cmpsb" : "+S"(p), "+D"(q), "+c"(size), "=@ccz"(alike) : : "memory");
-    return static_cast<std::size_t>(p - a) - (alike ? 0 : 1);
-}
-
-void host_file_name_upper_case(upper_case_table& table) {
-    table = code_page_437_upper_case;
+bool host_file_name_upper_case(std::array<unsigned char, 128>& table) {
     // Its answer: the number 4, then a far pointer to the table, offset
     // first, which lies outside the program's segment.
     unsigned char answer[5] = {};
@@ -376,7 +362,7 @@ void host_file_name_upper_case(upper_case_table& table) {
                  : "b"(0xFFFF), "c"(sizeof answer), "d"(0xFFFF), "D"(answer)
                  : "memory");
     if (failed || answer[0] != 4)
-        return;
+        return false;
     unsigned offset = answer[1] | static_cast<unsigned>(answer[2]) << 8;
     unsigned segment = answer[3] | static_cast<unsigned>(answer[4]) << 8;
     unsigned char copy[2 + sizeof table];
@@ -390,5 +376,5 @@ void host_file_name_upper_case(upper_case_table& table) {
                  : "+S"(offset), "+D"(into), "+c"(count)
                  : "r"(segment)
                  : "memory");
-    read_dos_upper_case_table(copy, table);
+    return read_dos_upper_case_table(copy, table);
 }
