@@ -15,7 +15,8 @@
 add_library(text STATIC src/text/text_stream.cpp src/text/${GORBELAT_HOST}/byte_scans.cpp)
 target_include_directories(text PUBLIC src/text src/text/${GORBELAT_HOST})
 
-add_library(dir_layout STATIC src/layout/dir_layout.cpp src/layout/dir_count.cpp src/layout/upper_case.cpp)
+add_library(dir_layout STATIC src/layout/dir_layout.cpp src/layout/dir_count.cpp src/layout/dir_tree.cpp
+    src/layout/upper_case.cpp)
 target_include_directories(dir_layout PUBLIC src/layout)
 
 add_library(gorbelat_modules STATIC
