@@ -7,7 +7,7 @@
 #                     streams' sources and sinks: text
 #   dir_layout        how DIRs lay out a listing, for both programs: nothing
 #   gorbelat_modules  gorbelat's modules but its main: dir_layout, text
-#   lsort_modules     lsort's modules but its main: text
+#   lsort_modules     lsort's modules but its main: dir_layout, text
 #   each program      its main: its modules, host
 # A library's include directory is its own folder alone; what it links
 # brings the folders of the layers below.
@@ -24,6 +24,6 @@ add_library(gorbelat_modules STATIC
 target_include_directories(gorbelat_modules PUBLIC src/gorbelat)
 target_link_libraries(gorbelat_modules PUBLIC dir_layout text)
 
-add_library(lsort_modules STATIC src/lsort/line_sort.cpp)
+add_library(lsort_modules STATIC src/lsort/line_sort.cpp src/lsort/tree_order.cpp)
 target_include_directories(lsort_modules PUBLIC src/lsort)
-target_link_libraries(lsort_modules PUBLIC text)
+target_link_libraries(lsort_modules PUBLIC dir_layout text)

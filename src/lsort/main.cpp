@@ -6,6 +6,7 @@
 #include "host_streams.h"
 #include "line_sort.h"
 #include "text_stream.h"
+#include "tree_order.h"
 
 #include <array>
 #include <atomic>
@@ -14,9 +15,28 @@
 
 namespace {
 
+// The switch that sorts a DIR /S listing folder by folder, in each host's
+// form of a switch.
+#if defined(GORBELAT_HOST_DOS)
+#define TREE_SWITCH "/T"
+#else
+#define TREE_SWITCH "-t"
+#endif
+constexpr std::string_view tree_switch = TREE_SWITCH;
+#define LONGEST_TREE_LINE "900"
+static_assert(longest_tree_line == 900);
+
+bool is_tree_switch(const char* argument) {
+    std::string_view given = argument;
+    // DOS's switches are read in either case.
+    return given == tree_switch || (tree_switch[0] == '/' && given.size() == 2 && given[0] == '/' &&
+                                    (given[1] == 't' || given[1] == 'T'));
+}
+
 constexpr std::string_view usage =
-    "lsort usage:  lsort infile outfile\n"
-    "       lsort <infile >outfile\n";
+    "lsort usage:  lsort [" TREE_SWITCH "] infile outfile\n"
+    "       lsort [" TREE_SWITCH "] <infile >outfile\n"
+    "       " TREE_SWITCH ": a DIR /S listing, sorted folder by folder\n";
 
 constexpr unsigned merge_width = 10;
 
@@ -77,15 +97,20 @@ struct temporary_files {
 // room in its one 64 KiB segment for code, stack and the blocks.  On other
 // hosts the memory is the same for every input, so that a larger one costs
 // no more of it.
+// A sort by folder reads the prefixed lines through a block of its own,
+// which the DOS program takes from its sort memory.
 #if defined(GORBELAT_HOST_DOS)
-constexpr std::size_t sort_memory_size = 32 * 1024;
+constexpr std::size_t sort_memory_size = 26 * 1024;
 constexpr std::size_t read_block_size = 8 * 1024;
 constexpr std::size_t output_buffer_size = 4 * 1024;
+constexpr std::size_t tree_block_size = 2 * 1024;
 #else
 constexpr std::size_t sort_memory_size = 4 * 1024 * 1024;
 constexpr std::size_t read_block_size = 128 * 1024;
 constexpr std::size_t output_buffer_size = 64 * 1024;
+constexpr std::size_t tree_block_size = 16 * 1024;
 #endif
+static_assert(tree_block_size > longest_sorted_line + 2, "a block holds more than a line");
 static_assert(sort_memory_size >= min_sort_work_size);
 
 // Zero-filled, so that they take no room in the program file.
@@ -93,6 +118,9 @@ alignas(std::max_align_t) std::array<char, sort_memory_size> sort_work{};
 std::array<char, read_block_size> input_block{};
 std::array<char, output_buffer_size> output_buffer{};
 temporary_files temporaries{};
+std::array<char, tree_block_size> tree_block{};
+tree_reader tree{};
+tree_writer tree_output{};
 path setting{};            // the host's variable for temporary files
 path target{};             // outfile, or what its links name
 path output_directory{};   // target's
@@ -486,6 +514,11 @@ int main(int argc, char* argv[]) {
     text_output messages;
     open_text_output(messages, host_file_sink(error_file), message_buffer.data(), message_buffer.size());
 
+    const bool by_folder = argc > 1 && is_tree_switch(argv[1]);
+    if (by_folder) {
+        --argc;
+        ++argv;
+    }
     const bool filter = argc == 1;
     if ((filter && host_is_terminal(host_standard_input)) || (argc != 1 && argc != 3)) {
         put_text(messages, usage);
@@ -531,10 +564,20 @@ int main(int argc, char* argv[]) {
     text_input input;
     open_text_input(input, host_file_source(input_file), input_block.data(), input_block.size());
     const run_store runs{create_run, close_run, open_run, remove_run, &t, host_too_many_open_files};
+    byte_sink output = host_file_sink(out.file);
+    // By folder, the sort reads the lines behind their order's prefixes,
+    // through a second text input, and writes them without.
+    text_input prefixed;
+    if (by_folder) {
+        open_text_input(prefixed, tree_order_source(tree, input), tree_block.data(), tree_block.size());
+        output = tree_order_sink(tree_output, output);
+    }
     sort_outcome outcome =
-        sort_lines(input, host_file_sink(out.file), runs,
+        sort_lines(by_folder ? prefixed : input, output, runs,
                    {sort_work.data(), sort_work.size(), output_buffer.data(), output_buffer.size()},
                    {sort_work.size(), merge_width});
+    if (outcome.stage == sort_stage::reading_input && outcome.error == tree_line_too_long)
+        outcome = {sort_stage::line_too_long, 0};
     if (!filter)
         host_close(input_file);
 
@@ -546,7 +589,10 @@ int main(int argc, char* argv[]) {
         report(messages, filter ? "Unable to read standard input" : "Unable to read", infile, "", outcome.error);
         break;
     case sort_stage::line_too_long:
-        report(messages, filter ? "standard input" : "", infile, " has a line longer than 1024 characters", 0);
+        report(messages, filter ? "standard input" : "", infile,
+               by_folder ? " has a line longer than " LONGEST_TREE_LINE " characters"
+                         : " has a line longer than 1024 characters",
+               0);
         break;
     case sort_stage::writing_run:
         report(messages, "Unable to write a temporary file in", run_directory, "", outcome.error,

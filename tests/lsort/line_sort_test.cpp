@@ -6,12 +6,16 @@
 
 #include "line_sort.h"
 #include "reference_lines.h"
+#include "reference_tree.h"
 #include "text_stream.h"
+#include "tree_order.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -176,6 +180,27 @@ sort_run sort_text(const std::string& text, memory_runs& runs, std::size_t run_s
     run_store store = runs.store();
     sort_outcome outcome = sort_lines(input, {string_sink::write, &sink}, store,
                                       {work, sizeof work, output_buffer, sizeof output_buffer}, {run_size, width});
+    return {outcome, sink.bytes};
+}
+
+// The same, folder by folder, through the prefixes of the tree order.
+sort_run sort_tree(const std::string& text, memory_runs& runs, std::size_t run_size, unsigned width) {
+    piece_source source{text, 7};
+    std::vector<char> block(1500);
+    text_input input;
+    open_text_input(input, {piece_source::read, &source}, block.data(), block.size());
+    static tree_reader reader;
+    std::vector<char> prefixed_block(1500);
+    text_input prefixed;
+    open_text_input(prefixed, tree_order_source(reader, input), prefixed_block.data(), prefixed_block.size());
+    string_sink sink;
+    tree_writer writer;
+    alignas(std::max_align_t) static char work[16 * 1024];
+    char output_buffer[100];
+    run_store store = runs.store();
+    sort_outcome outcome =
+        sort_lines(prefixed, tree_order_sink(writer, {string_sink::write, &sink}), store,
+                   {work, sizeof work, output_buffer, sizeof output_buffer}, {run_size, width});
     return {outcome, sink.bytes};
 }
 
@@ -369,3 +394,132 @@ TEST(LineSort, AFailureAtAnyStageIsReportedAndLeavesNoRun) {
 }
 
 } // namespace
+
+namespace {
+
+std::string tree_fixture(const char* name) {
+    std::ifstream in(std::string(TREES_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The lines of text that head a folder or begin the totals, in order.
+std::vector<std::string> landmarks(const std::string& text) {
+    std::vector<std::string> found;
+    for (const std::string& line : reference_lines(text))
+        if (reference_folder_header(line) || reference_totals_line(line))
+            found.push_back(line);
+    return found;
+}
+
+// A DIR /S listing of random folders, as a DIR that lists them in stored
+// order writes it: names that share their fronts (SUB, SUB-X, SUB\DEEP),
+// in either case, the header forms of every DIR, lines in front of the
+// first header, totals behind folders and at the end.
+std::string random_tree(std::mt19937& random) {
+    const char* names[] = {"SUB", "sub", "SUB-X", "SUBA", "SUB_Y", "A", "DEEP", "Z"};
+    const char* forms[] = {"Directory of %s", " Directory of %s", " Directory of  %s\\*.*"};
+    const char* form = forms[random() % 3];
+    auto header = [form](const std::string& path) {
+        char line[200];
+        std::snprintf(line, sizeof line, form, path.c_str());
+        return std::string(line);
+    };
+    std::string text = " Volume in drive C is X\r\n\r\n";
+    std::vector<std::string> folders = {"C:\\WORK"};
+    auto count = random() % 12;
+    for (unsigned i = 0; i < count; ++i)
+        folders.push_back(folders[random() % folders.size()] + "\\" + names[random() % 8]);
+    for (const std::string& folder : folders) {
+        text += header(folder) + "\r\n\r\n";
+        auto lines = random() % 6;
+        for (unsigned i = 0; i < lines; ++i) {
+            std::string line(1, static_cast<char>('A' + random() % 4));
+            line += std::string(random() % 40, "AB. \t"[random() % 5]);
+            text += line + (random() % 5 == 0 ? "\n" : "\r\n");
+        }
+        text += "         " + std::to_string(lines) + " file(s)\r\n";
+        if (random() % 3 == 0)
+            text += "\r\n    Total for:  " + folder + "\\*.*\r\n   " + std::to_string(random() % 99) + " bytes in\r\n";
+    }
+    if (random() % 2)
+        text += "Total files listed:\r\n         9 file(s)\r\n         1 file(s)\r\n";
+    return text;
+}
+
+} // namespace
+
+TEST(TreeSort, PutsTheRealTreeListingsInOrderFolderByFolder) {
+    // The folders of each, as DIR /S listed them, and in the tree's order.
+    const std::vector<std::string> freecom = {"Directory of C:\\WORK", "Directory of C:\\WORK\\EMPTY",
+                                              "Directory of C:\\WORK\\SUB", "Directory of C:\\WORK\\SUB\\DEEP",
+                                              "Total files listed:"};
+    const std::vector<std::string> four_dos = {
+        " Directory of  c:\\work\\*.*",       " Directory of  c:\\work\\empty\\*.*",
+        " Directory of  c:\\work\\sub\\*.*",  " Directory of  c:\\work\\sub\\deep\\*.*",
+        "    Total for:  c:\\work\\empty\\*.*", "    Total for:  c:\\work\\sub\\deep\\*.*",
+        "    Total for:  c:\\work\\sub\\*.*",  "    Total for:  c:\\work\\*.*"};
+    const std::pair<const char*, std::vector<std::string>> listings[] = {
+        {"FREECOM.TRE", freecom}, {"4DOS.TRE", four_dos}, {"4DOSJ.TRE", four_dos}};
+    for (const auto& [name, expected] : listings) {
+        SCOPED_TRACE(name);
+        std::string text = tree_fixture(name);
+        ASSERT_FALSE(text.empty());
+        memory_runs runs;
+        sort_run result = sort_tree(text, runs, 256, 2);
+        ASSERT_EQ(result.outcome.stage, sort_stage::done);
+        EXPECT_EQ(landmarks(result.output), expected);
+        EXPECT_EQ(result.output, reference_tree_sort(text));
+        // Every line is kept, and the totals end the listing as DIR wrote them.
+        EXPECT_EQ(reference_lines(result.output).size(), reference_lines(text).size());
+        EXPECT_TRUE(result.output.ends_with(text.substr(text.rfind(expected.back()))));
+    }
+}
+
+TEST(TreeSort, RandomTreesComeOutFolderByFolderInRunsOfAnySize) {
+    const sort_shape shapes[] = {{256, 2}, {1000, 10}, {1 << 20, 2}};
+    std::mt19937 random(28);
+    for (int round = 0; round < 200; ++round) {
+        std::string text = random_tree(random);
+        std::string expected = reference_tree_sort(text);
+        for (sort_shape shape : shapes) {
+            memory_runs runs;
+            sort_run result = sort_tree(text, runs, shape.run_size, shape.width);
+            ASSERT_EQ(result.outcome.stage, sort_stage::done) << "round " << round;
+            ASSERT_EQ(result.output, expected) << "round " << round << ", runs of " << shape.run_size << "\n" << text;
+            EXPECT_TRUE(runs.runs.empty()) << "runs left behind";
+        }
+    }
+}
+
+TEST(TreeSort, KeepsTheFrontSortedAndAPlainListingWhole) {
+    struct tree_case {
+        std::string text;
+        std::string sorted;
+    };
+    const tree_case cases[] = {
+        {"", ""},
+        // No header: sorted as any lines are.
+        {"B\r\nA\r\n", "A\r\nB\r\n"},
+        // A CR that ends a line's characters stays the line's.
+        {"Directory of C:\\W\r\nB\r\r\nA\r\n", "Directory of C:\\W\r\nA\r\nB\r\r\n"},
+        {"Z\r\n Directory of C:\\W\r\n\x01\r\n\r\nY\r\n", "Z\r\n Directory of C:\\W\r\n\r\n\x01\r\nY\r\n"},
+        // A folder not below the top, ordered by its whole path ("B:", "X"
+        // in front of "S").
+        {"Directory of C:\\W\r\nA\r\nDirectory of C:\\W\\S\r\nC\r\nDirectory of B:\\X\r\nB\r\n",
+         "Directory of C:\\W\r\nA\r\nDirectory of B:\\X\r\nB\r\nDirectory of C:\\W\\S\r\nC\r\n"},
+        // The longest line it takes.
+        {"Directory of C:\\W\r\n" + std::string(longest_tree_line, 'L') + "\r\n",
+         "Directory of C:\\W\r\n" + std::string(longest_tree_line, 'L') + "\r\n"},
+    };
+    for (const tree_case& c : cases) {
+        memory_runs runs;
+        sort_run result = sort_tree(c.text, runs, 256, 2);
+        EXPECT_EQ(result.outcome.stage, sort_stage::done);
+        EXPECT_EQ(result.output, c.sorted) << testing::PrintToString(c.text);
+    }
+    memory_runs runs;
+    sort_run result = sort_tree("Directory of C:\\W\r\n" + std::string(longest_tree_line + 1, 'L') + "\r\n", runs, 256, 2);
+    EXPECT_EQ(result.outcome.stage, sort_stage::reading_input);
+    EXPECT_EQ(result.outcome.error, tree_line_too_long);
+    EXPECT_TRUE(runs.runs.empty());
+}

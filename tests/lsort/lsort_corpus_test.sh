@@ -80,6 +80,30 @@ cp MID.RAW INPLACE.RAW
 cp MID.RAW "$host/INPLACE.RAW"
 case_tail " INPLACE.RAW INPLACE.RAW" "$host/INPLACE.RAW $host/INPLACE.RAW"
 
+# Trees sorted folder by folder (/T on DOS, -t on the host): the real DIR /S
+# listings, and one of folders that share their names' fronts, larger than
+# LSORT.COM's memory, into another file and in place.
+tree_case() {   # tree_case FILE
+    local name
+    name=$(printf 'C%03d' $((count + 1)))
+    case_tail " /T $1 R\\$name.SRT" "-t $1 $host/$name.SRT"
+}
+cp "$source"/tests/trees/*.TRE .
+for f in *.TRE; do tree_case "$f"; done
+shuffled BIG.OLD 6000 | awk 'BEGIN { srand(28); split("SUB SUB-X DEEP A B", n, " "); f[0] = "C:\\WORK"; c = 0
+                                     print " Volume in drive C is WORK\r" }
+    NR % 150 == 1 { p = c == 0 ? f[0] : f[int(rand() * c)] "\\" n[int(rand() * 5) + 1] (c % 3); f[c++] = p
+                    printf "\r\nDirectory of %s\r\n\r\n", p }
+    { print }
+    END { printf "Total files listed:\r\n      6000 file(s)\r\n" }' >TREE.RAW
+tree_case TREE.RAW
+tree_filter_case=C$(printf '%03d' "$count")
+cp TREE.RAW TINPLACE.RAW
+cp TREE.RAW "$host/TINPLACE.RAW"
+case_tail " /t TINPLACE.RAW TINPLACE.RAW" "-t $host/TINPLACE.RAW $host/TINPLACE.RAW"
+printf 'Directory of C:\\W\r\n%s\r\n' "$(printf 'L%.0s' {1..901})" >TLONG.TXT
+tree_case TLONG.TXT
+
 # Failures, and the usage: with one argument, with three.
 text_case LONG "A\r\n$(printf 'L%.0s' {1..1025})\r\nB\r\n"
 case_tail " GONE.TXT R\\GONE.SRT" "GONE.TXT $host/GONE.SRT"
@@ -123,12 +147,17 @@ while IFS= read -r line; do
             status=$?
     fi
     printf '%s' "$status" >"$host/$name.RC"
+    # The usage names each host's form of the switch.
+    if head -c 13 "$host/$name.ERR" | grep -q '^lsort usage:'; then
+        sed -i 's|-t|/T|g' "$host/$name.ERR"
+    fi
 done <"$cases"
 
 # One batch file for the whole DOS side: the cases, the filter, the floppy.
 printf '%s\r\n' \
     'RUNCASES LSORT.COM CASES.TXT >R\RUNCASES.LOG' \
     'LSORT <BIG.RAW >R\FILTER.SRT' \
+    'LSORT /T <TREE.RAW >R\TFILTER.SRT' \
     'COPY OLDOUT.LST A:\OUT.LST >NUL' \
     'SET TEMP=C:\TMP\' \
     'RUNCASES LSORT.COM FLOPPY.TXT >R\RUNFLOP.LOG' \
@@ -179,6 +208,12 @@ while IFS= read -r line; do
 done <"$cases"
 compare "in place" INPLACE.RAW "$host/INPLACE.RAW"
 compare "the filter" R/FILTER.SRT "$host/$big_case.SRT"
+compare "in place, by folder" TINPLACE.RAW "$host/TINPLACE.RAW"
+compare "the filter, by folder" R/TFILTER.SRT "$host/$tree_filter_case.SRT"
+# The tree's folders in order: a folder's subtree whole behind it.
+grep -a '^Directory of' "$host/$tree_filter_case.SRT" | tr -d '\r' | sed 's|^Directory of C:.WORK||; s|\\|\x01|g' |
+    LC_ALL=C sort -c || fail "the tree's folders are not in the order of their paths"
+[ "$(grep -ac '^Directory of' "$host/$tree_filter_case.SRT")" = 40 ] || fail "the tree lost folders"
 
 # The full floppy.
 [ "$(cat R/FLOPPY.RC)" = 1 ] || fail "the full floppy: exit code $(cat R/FLOPPY.RC), not 1"

@@ -9,6 +9,7 @@
 
 #include "process.h"
 #include "reference_lines.h"
+#include "reference_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,8 @@ TEST_F(LsortProgram, WritesADeviceAsItIs) {
 }
 
 TEST_F(LsortProgram, FailsSayingWhyAndLeavesEveryFileAsItWas) {
+    const std::string usage = "lsort usage:  lsort [-t] infile outfile\n       lsort [-t] <infile >outfile\n"
+                              "       -t: a DIR /S listing, sorted folder by folder\n";
     const std::string old_outfile = "old\r\n";
     const std::string too_long = "A\r\n" + std::string(1025, 'L') + "\r\nB\r\n";
     struct failure_case {
@@ -287,9 +290,13 @@ TEST_F(LsortProgram, FailsSayingWhyAndLeavesEveryFileAsItWas) {
         bool read_only_outfile = false;
     };
     const failure_case cases[] = {
-        {"one argument", {"in.lst"}, "A\r\n", "", "lsort usage:  lsort infile outfile\n       lsort <infile >outfile\n"},
+        {"one argument", {"in.lst"}, "A\r\n", "", usage},
         {"three arguments", {"in.lst", "out.lst", "x"}, "A\r\n", "",
-         "lsort usage:  lsort infile outfile\n       lsort <infile >outfile\n"},
+         usage},
+        {"by folder, one argument", {"-t", "in.lst"}, "A\r\n", "", usage},
+        {"by folder, a line too long", {"-t", "in.lst", "out.lst"},
+         "Directory of C:\\W\r\n" + std::string(901, 'L') + "\r\n", "",
+         "lsort: \"in.lst\" has a line longer than 900 characters\n"},
         {"no infile", {"gone.lst", "out.lst"}, "A\r\n", "",
          "lsort: Unable to read \"gone.lst\": No such file or directory\n"},
         {"a line too long", {"in.lst", "out.lst"}, too_long, "",
@@ -653,4 +660,41 @@ TEST_F(LsortProgram, AHundredSortsAtOnceInOneDirectoryAllFindNames) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 101);
     fs::remove_all(shared);
+}
+
+TEST_F(LsortProgram, SortsATreeFolderByFolderIntoAFileInPlaceAndAsAFilter) {
+    // A DIR /S listing larger than lsort's memory, its folders and their
+    // lines in random order, a folder's name the front of another's.
+    std::mt19937 random(28);
+    const char* names[] = {"SUB", "SUB-X", "DEEP", "A", "B"};
+    std::vector<std::string> folders = {"C:\\WORK"};
+    for (int i = 0; i < 60; ++i)
+        folders.push_back(folders[random() % folders.size()] + "\\" + names[random() % 5] + std::to_string(i % 3));
+    std::string text = " Volume in drive C is WORK\r\n\r\n";
+    for (const std::string& folder : folders) {
+        text += "Directory of " + folder + "\r\n\r\n";
+        for (int i = 0; i < 2500; ++i) {
+            std::string name(8, ' ');
+            for (char& c : name)
+                c = static_cast<char>('A' + random() % 26);
+            text += name + " TXT " + std::to_string(random() % 1000000) + "  01-01-94  12:00a\r\n";
+        }
+        text += "      2500 file(s)\r\n\r\n";
+    }
+    text += "Total files listed:\r\n    152500 file(s)\r\n";
+    ASSERT_GT(text.size(), 5u << 20);
+    const std::string expected = reference_tree_sort(text);
+    fs::path in = dir / "in.lst";
+    fs::path out = dir / "out.lst";
+    write_file(in, text);
+    run_result into_file = run({{"-t", in.string(), out.string()}, "/dev/null", "/dev/null", tmp.string()});
+    EXPECT_EQ(into_file.status, 0) << into_file.error;
+    EXPECT_TRUE(read_file(out) == expected) << "into another file";
+    run_result filter = run({{"-t"}, in.string(), out.string(), tmp.string()});
+    EXPECT_EQ(filter.status, 0) << filter.error;
+    EXPECT_TRUE(read_file(out) == expected) << "as a filter";
+    run_result in_place = run({{"-t", in.string(), in.string()}});
+    EXPECT_EQ(in_place.status, 0) << in_place.error;
+    EXPECT_TRUE(read_file(in) == expected) << "in place";
+    EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
 }

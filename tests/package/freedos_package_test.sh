@@ -62,7 +62,7 @@ manual_has() { tr -s ' ' <"$doc/$1" | grep "$2" >/dev/null || fail "$1 lacks \"$
 manual_has GORBELAT.TXT "gorbelat - write a DOS batch file that copies what changed"
 manual_has GORBELAT.TXT "gorbelat: Unable to write output: reason"
 manual_has GORBELAT.TXT "MIT licence"
-manual_has LSORT.TXT "lsort usage: lsort infile outfile"
+manual_has LSORT.TXT "lsort usage: lsort \[-t\] infile outfile"
 manual_has LSORT.TXT "MIT licence"
 
 # The LSM: Begin3, each field once with a value, End.
