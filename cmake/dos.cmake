@@ -58,7 +58,7 @@ add_dos_program(gorbelat_dos GORBELAT src/gorbelat/main.cpp)
 target_link_libraries(gorbelat_dos PRIVATE gorbelat_modules)
 add_dos_program(lsort_dos LSORT src/lsort/main.cpp)
 target_link_libraries(lsort_dos PRIVATE lsort_modules)
-# GORBELAT.COM and LSORT.COM must stay within 20 KiB (src/host/dos/dos.ld).
+# GORBELAT.COM and LSORT.COM must stay within 24 KiB (src/host/dos/dos.ld).
 foreach(program gorbelat_dos lsort_dos)
     target_compile_options(${program} PRIVATE ${dos_program_options})
 endforeach()

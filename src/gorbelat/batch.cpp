@@ -19,6 +19,8 @@ enum class name_fault {
     device,          // a device, which COPY would read from or write to
     other_case,      // DOS upper-cases it to another name (COPY alone)
     echo_switch,     // ON or OFF, which ECHO takes for its switch (ECHO alone)
+    line_too_long,   // the command with its path is longer than DOS reads a line
+    path_too_long,   // the folder it names below drive is longer than DOS's paths
 };
 
 std::string_view without_trailing_blanks(std::string_view text) {
@@ -141,7 +143,8 @@ void append_written(file_name& file, std::string_view text) {
     file.written_length = static_cast<std::size_t>(at - file.written.data());
 }
 
-file_name file_name_of(const entry_key& key, const upper_case_table& upper_case, bool shown_by_4dos = false) {
+[[gnu::noinline]] file_name file_name_of(const entry_key& key, const upper_case_table& upper_case,
+                                        bool shown_by_4dos = false) {
     file_name file;
     file.parts = parts_of(key, shown_by_4dos);
     file.written_length = 0;
@@ -214,6 +217,8 @@ std::string_view reason(name_fault fault) {
     case name_fault::device: return "the name of a device";
     case name_fault::other_case: return "DOS upper-cases it to another name, so no command line can open it as listed";
     case name_fault::echo_switch: return "ECHO would take it for its switch";
+    case name_fault::line_too_long: return "a command line longer than DOS reads";
+    case name_fault::path_too_long: return "a path longer than DOS's 64 characters";
     case name_fault::none: break;
     }
     return "";
@@ -238,6 +243,148 @@ void put_note(batch& out, std::initializer_list<std::string_view> pieces) {
     end_note(out);
 }
 
+// A folder's path below the top as commands write it, and the first fault
+// of its folders' names.
+struct folder_text {
+    std::array<char, 2 * longest_folder_path> written;   // each "%" doubled
+    std::size_t written_length = 0;
+    name_fault fault = name_fault::none;
+
+    std::string_view command_text() const { return {written.data(), written_length}; }
+};
+
+// Each folder of the path holds a DOS name by the rules of an entry's: as
+// 4DOS writes an entry ("old.dir") where it has a dot, else as a name alone.
+[[gnu::noinline]] folder_text folder_text_of(std::string_view folder, const upper_case_table& upper_case, bool shown_by_4dos,
+                           bool copied) {
+    folder_text text;
+    for (;;) {
+        std::size_t end = std::min(folder.find('\\'), folder.size());
+        std::string_view part(folder.data(), end);
+        // A path that no DIR shows ("SUB\\\\X") has no name between two
+        // separators.
+        // A path's name is no DIR's columns: a blank in it is one that a
+        // command line would cut it at.
+        name_fault fault = part.empty()                                    ? name_fault::not_dos_name
+                           : part.find(' ') != std::string_view::npos ? name_fault::blank
+                                                                          : name_fault::length;
+        if (fault == name_fault::length && part.size() <= key_size) {
+            file_name file = file_name_of(key_of(part), upper_case, shown_by_4dos);
+            fault = file.fault != name_fault::none ? file.fault
+                    : copied && file.other_case    ? name_fault::other_case
+                                                   : name_fault::none;
+            std::string_view written = file.command_text();
+            std::copy(written.begin(), written.end(), text.written.begin() + text.written_length);
+            text.written_length += written.size();
+        }
+        if (text.fault == name_fault::none)
+            text.fault = fault;
+        if (end == folder.size())
+            return text;
+        text.written[text.written_length++] = '\\';
+        folder.remove_prefix(end + 1);
+    }
+}
+
+enum class path_command { copy, echo, make_folder };
+
+// How drive stands in front of a folder: base, a separator where it ends
+// in none, and what ends the folder's path in COPY ("\\" for FreeCOM and
+// 4DOS, "\\." behind a drive that ends so, which MS-DOS takes).  False, and
+// noted once, where drive holds a byte that no DOS path holds: a blank
+// would cut the command line, a "%" stand for a batch file's parameter,
+// others redirect the command.
+[[gnu::noinline]] bool take_drive(batch& out, std::string_view (&front)[3]) {
+    std::string_view base = out.drive;
+    if (out.drive_refused)
+        return false;
+    if (base.empty() || base.find_first_of(" %<>|&^\"*?+,;=[]/`"sv) != std::string_view::npos) {
+        out.drive_refused = true;
+        begin_note(out);
+        put_text(out.notes, "gorbelat: drive \"");
+        put_shown(out.notes, base);
+        put_text(out.notes, "\" cannot take a folder behind it: no command for a folder's files written\n");
+        end_note(out);
+        return false;
+    }
+    front[1] = {};
+    front[2] = "\\"sv;
+    if (base.ends_with("\\."sv)) {
+        base.remove_suffix(1);
+        front[2] = "\\."sv;
+    } else if (!base.ends_with('\\') && !base.ends_with(':')) {
+        front[1] = "\\"sv;
+    }
+    front[0] = base;
+    return true;
+}
+
+[[gnu::noinline]] void note_path_left_out(batch& out, std::string_view command, std::string_view folder_path,
+                                          std::string_view shown_name, name_fault fault) {
+    begin_note(out);
+    put_text(out.notes, "gorbelat: No "sv);
+    put_text(out.notes, command);
+    put_text(out.notes, " command written for \""sv);
+    // The path as it stands, its separators as they are.
+    for (char c : folder_path) {
+        char shown[4];
+        put_text(out.notes, {shown, show_byte(c, "\""sv, shown)});
+    }
+    if (!shown_name.empty()) {
+        put_text(out.notes, "\\"sv);
+        put_text(out.notes, shown_name);
+    }
+    put_text_line(out.notes, {"\": "sv, reason(fault)});
+    end_note(out);
+}
+
+// The pieces of each command, as indices into the texts that
+// write_path_command gathers.
+enum : unsigned char { none_, written_, backslash_, name_, blank_, base_, separator_, folder_end_, word_, md_ };
+constexpr unsigned char command_pieces[3][9] = {
+    {word_, written_, backslash_, name_, blank_, base_, separator_, written_, folder_end_},   // COPY
+    {word_, written_, backslash_, name_, none_, none_, none_, none_, none_},                  // ECHO
+    {word_, base_, separator_, written_, md_, base_, separator_, written_, none_},            // MD
+};
+
+// Writes the command for a file (key) in a folder below the top, or for the
+// folder itself, or the note in its place; fault: the file's own.  drive
+// stands in front of the folder's path as write_copy says.
+bool write_path_command(batch& out, path_command command, std::string_view folder_path, const entry_key& key,
+                        const file_name& file, name_fault fault, bool shown_by_4dos) {
+    const auto kind = static_cast<unsigned>(command);
+    std::string_view front[3];   // ECHO names no target
+    if (command != path_command::echo && !take_drive(out, front))
+        return true;
+    folder_text folder = folder_text_of(folder_path, *out.upper_case, shown_by_4dos, command != path_command::echo);
+    // NUL is in every folder there is, and in none that is missing.
+    constexpr std::string_view words[3] = {"COPY "sv, "ECHO "sv, "IF NOT EXIST "sv};
+    const std::string_view texts[] = {{},       folder.command_text(), "\\"sv, file.command_text(), " "sv,
+                                      front[0], front[1],              front[2], words[kind],       "\\NUL MD "sv};
+    std::string_view pieces[9];
+    std::size_t line = 2;
+    for (std::size_t i = 0; i < 9; ++i) {
+        pieces[i] = texts[command_pieces[kind][i]];
+        line += pieces[i].size();
+    }
+    if (fault == name_fault::none)
+        fault = folder.fault;
+    if (fault == name_fault::none)
+        fault = line > longest_batch_line ? name_fault::line_too_long
+                : front[0].size() + front[1].size() + folder_path.size() > longest_dos_path ? name_fault::path_too_long
+                                                                                           : name_fault::none;
+    if (fault != name_fault::none) {
+        constexpr std::string_view names[3] = {"COPY"sv, "ECHO"sv, "MD"sv};
+        note_path_left_out(out, names[kind], folder_path,
+                           command == path_command::make_folder ? std::string_view() : shown_name_of(key, file).view(),
+                           fault);
+        return false;
+    }
+    put_text_line(out.commands,
+                  {pieces[0], pieces[1], pieces[2], pieces[3], pieces[4], pieces[5], pieces[6], pieces[7], pieces[8]});
+    return true;
+}
+
 // Notes a fault that leaves the command out; true where it does.
 bool note_left_out(batch& out, std::string_view command, name_fault fault, const entry_key& key, const file_name& file) {
     if (fault == name_fault::none)
@@ -256,11 +403,13 @@ void put_shown(text_output& out, std::string_view text) {
     }
 }
 
-bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos) {
+bool write_copy(batch& out, std::string_view folder, const entry_key& key, bool shown_by_4dos) {
     file_name file = file_name_of(key, *out.upper_case, shown_by_4dos);
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.other_case             ? name_fault::other_case
                                                      : name_fault::none;
+    if (!folder.empty())
+        return write_path_command(out, path_command::copy, folder, key, file, fault, shown_by_4dos);
     if (note_left_out(out, "COPY"sv, fault, key, file))
         return false;
     // Neither the name nor the drive holds a control byte, a newline least.
@@ -268,7 +417,7 @@ bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos) {
     return true;
 }
 
-bool write_echo(batch& out, const entry_key& key) {
+bool write_echo(batch& out, std::string_view folder_path, const entry_key& key) {
     file_name file = file_name_of(key, *out.upper_case);
     // Every interpreter shows "ECHO.ON" as ON, but FreeCOM and cmd.exe take
     // any separator in front of ON or OFF for the switch: no form shows the
@@ -277,10 +426,21 @@ bool write_echo(batch& out, const entry_key& key) {
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.switches_echo          ? name_fault::echo_switch
                                                      : name_fault::none;
-    if (note_left_out(out, "ECHO"sv, fault, key, file))
-        return false;
-    put_text_line(out.commands, {"ECHO "sv, file.command_text()});
-    return true;
+    if (folder_path.empty()) {
+        if (note_left_out(out, "ECHO"sv, fault, key, file))
+            return false;
+        put_text_line(out.commands, {"ECHO "sv, file.command_text()});
+        return true;
+    }
+    // Behind a folder's path ECHO takes no name for its switch.
+    return write_path_command(out, path_command::echo, folder_path, key, file,
+                              fault == name_fault::echo_switch ? name_fault::none : fault, false);
+}
+
+bool write_make_folder(batch& out, std::string_view folder_path, bool shown_by_4dos) {
+    const entry_key none{};
+    return write_path_command(out, path_command::make_folder, folder_path, none, file_name_of(none, *out.upper_case),
+                              name_fault::none, shown_by_4dos);
 }
 
 void note_folder(batch& out, const entry_key& key) {
@@ -292,6 +452,12 @@ void note_unsorted(batch& out, std::string_view which, const entry_key& entry, c
     put_note(out, {"gorbelat: \"", which, "\" directory file is not sorted: \"",
                    shown_name_of(entry, file_name_of(entry, *out.upper_case)).view(), "\" after \"",
                    shown_name_of(after, file_name_of(after, *out.upper_case)).view(), "\"\n"});
+}
+
+void note_not_by_folder(batch& out, std::string_view which) {
+    put_note(out, {"gorbelat: \"", which,
+                   "\" directory file lists folders that are not sorted folder by folder: no command for their files "
+                   "written\n"});
 }
 
 void note_odd_lines(batch& out, std::string_view which) {

@@ -16,20 +16,43 @@ struct batch {
     std::string_view drive;   // where COPY copies to, written as it was given
     // How DOS upper-cases bytes of 80h and above in a name it looks up.
     const upper_case_table* upper_case = &code_page_437_upper_case;
+    // A command needed a folder behind drive, and drive cannot take one:
+    // noted once, and no command with a path is written.
+    bool drive_refused = false;
 };
+
+// COMMAND.COM's longest batch line, CR LF included: past it the line is
+// cut or run in pieces, or ends the batch file, by the interpreter.  And
+// DOS's longest path of a folder, the drive included.
+constexpr std::size_t longest_batch_line = 127;
+constexpr std::size_t longest_dos_path = 64;
 
 // The longest name a command writes: a name field and an extension
 // (key_size less the blank between them, or the dot of 4DOS's layout),
 // every character a "%" doubled, and the dot between: 23 characters.
 constexpr std::size_t longest_written_name = 2 * (key_size - 1) + 1;
 
-// Write the COPY or the ECHO command for the entry with this key.  An entry
-// whose name a command line cannot carry gets a note instead, and the call
-// returns false.
+// Write the COPY or the ECHO command for the entry with this key, in the
+// folder at this path below the listings' top ("" for the top itself,
+// "SUB\DEEP"): "COPY SUB\DEEP\B.TXT D:\BACKUP\SUB\DEEP\", the file into
+// the same folder below drive.  An entry whose name or path a command line
+// cannot carry gets a note instead, and the call returns false.
 // shown_by_4dos: the entry is of a listing that 4DOS wrote, whose letters
 // a to z are only how 4DOS shows names.
-bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos);
-bool write_echo(batch& out, const entry_key& key);
+//
+// How drive takes a folder: "D:\BACKUP\SUB\" behind "D:\BACKUP\" (or
+// "D:\BACKUP"), the form FreeCOM and 4DOS take; "D:\BACKUP\SUB\." behind
+// "D:\BACKUP\.", the form MS-DOS takes; "A:SUB\" behind "A:".  A drive
+// with a byte that no DOS path holds (a blank, "%", a redirection) takes
+// none.
+bool write_copy(batch& out, std::string_view folder, const entry_key& key, bool shown_by_4dos);
+bool write_echo(batch& out, std::string_view folder, const entry_key& key);
+
+// The line that makes the folder at this path below drive where it is
+// missing, every level of it made by such a line before:
+// "IF NOT EXIST D:\BACKUP\SUB\NUL MD D:\BACKUP\SUB".  Returns false
+// where a note takes its place.
+bool write_make_folder(batch& out, std::string_view folder, bool shown_by_4dos);
 
 // In place of the COPY of a directory's entry, which would copy the files
 // in it into drive, beside each other and over files of the same names: a
@@ -48,3 +71,4 @@ void note_unsorted(batch& out, std::string_view which, const entry_key& entry, c
 void note_odd_lines(batch& out, std::string_view which);
 
 void note_not_whole(batch& out, std::string_view which, missing_part missing, const dir_tally& tally);
+void note_not_by_folder(batch& out, std::string_view which);

@@ -22,8 +22,16 @@ void note_new_faults(batch& out, const listing& l, std::string_view which, unsig
     if (found & listing_lines_not_from_dir)
         note_odd_lines(out, which);
     if (found & listing_not_whole)
-        note_not_whole(out, which, l.missing, l.tally);
+        note_not_whole(out, which, l.missing, l.shortfall);
+    if (found & listing_not_by_folder)
+        note_not_by_folder(out, which);
     noted = l.faults;
+}
+
+// A tree's folders take commands with paths only where both listings are
+// in the order that compares them folder by folder.
+bool takes_paths(const listing& olist, const listing& nlist) {
+    return ((olist.faults | nlist.faults) & listing_not_by_folder) == 0;
 }
 
 } // namespace
@@ -64,24 +72,46 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
         note_faults();
         if (!(have_old || have_new) || read_failed(olist) || read_failed(nlist))
             return counts;
-        // A listing at its end sorts behind every entry of the other.
-        order = !have_new ? -1 : !have_old ? 1 : compare_keys(old_line.key, new_line.key);
+        // A listing at its end sorts behind every entry of the other; in a
+        // tree, folder by folder, the start of a folder in front of its
+        // entries.
+        order = !have_new ? -1 : !have_old ? 1 : compare_folders(olist, nlist);
+        if (order == 0)
+            order = compare_keys(old_line.key, new_line.key);
+        // Below the top of a tree in no order to compare, nothing is.
         if (order < 0) {
+            std::string_view old_folder = folder_path_of(olist.tree);
+            if (old_line.folder_start || (!old_folder.empty() && !takes_paths(olist, nlist)))
+                continue;
             ++counts.deleted;
-            counts.left_out += !write_echo(out, old_line.key);
+            counts.left_out += !write_echo(out, old_folder, old_line.key);
+            continue;
+        }
+        std::string_view new_folder = folder_path_of(nlist.tree);
+        if (new_line.folder_start) {
+            // Every folder of the new tree, made where it is missing, so that
+            // a run after one that failed to make it makes it.
+            if (takes_paths(olist, nlist))
+                counts.left_out += !write_make_folder(out, new_folder, nlist.tally.counted_by_4dos);
         } else if (order > 0 || !same_line(old_line, new_line)) {
             if (is_directory_entry(kept_characters_of(new_line))) {
-                ++counts.folders;
-                note_folder(out, new_line.key);
-            } else {
+                // In a tree, the folder's own header makes it and its files
+                // follow it.
+                if (nlist.tree.headers < 2) {
+                    ++counts.folders;
+                    note_folder(out, new_line.key);
+                }
+            } else if (new_folder.empty() || takes_paths(olist, nlist)) {
                 ++(order > 0 ? counts.added : counts.changed);
-                counts.left_out += !write_copy(out, new_line.key, nlist.tally.counted_by_4dos);
+                counts.left_out += !write_copy(out, new_folder, new_line.key, nlist.tally.counted_by_4dos);
             }
         }
     }
 }
 
-int status_of(const listing& olist, const listing& nlist, const change_counts& counts) {
+int status_of(const listing& olist, const listing& nlist, const change_counts& counts, const batch& out) {
+    if (out.drive_refused)
+        return 1;
     if ((olist.faults | nlist.faults) != 0)
         return 3;
     return counts.left_out > 0 ? 2 : 0;

@@ -21,7 +21,8 @@ struct change_counts {
 change_counts compare_listings(listing& olist, listing& nlist, batch& out);
 
 // The exit status of a comparison that ran to its end: 3 where a listing
-// is out of order, holds lines no DIR writes or is not whole, as the batch
-// file may then hold commands it should not and lack some it should; 2
-// where it lacks entries that the notes name; else 0.
-int status_of(const listing& olist, const listing& nlist, const change_counts& counts);
+// is out of order, holds lines no DIR writes, is not whole or lists a tree
+// not sorted folder by folder, as the batch file may then hold commands it
+// should not and lack some it should; 2 where it lacks entries that the
+// notes name; else 0.  1 where drive took no folder that a command needed.
+int status_of(const listing& olist, const listing& nlist, const change_counts& counts, const batch& out);

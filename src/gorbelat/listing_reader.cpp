@@ -29,16 +29,103 @@ void count_line(dir_tally& tally, line_kind kind, std::string_view kept) {
         ++tally.listed;
 }
 
+// Where fewer entries are listed than counted, the first such place.
+void check_count(listing& l, unsigned long listed, unsigned long counted) {
+    if (listed < counted && l.missing == missing_part::none) {
+        l.missing = missing_part::entries;
+        l.shortfall.listed = listed;
+        l.shortfall.counted = counted;
+        l.faults |= listing_not_whole;
+    }
+}
+
+// The folder being read ends: its entries against its count.
+void end_folder(listing& l) {
+    check_count(l, l.tally.listed - l.tree.listed_at, l.tally.counted - l.tree.counted_at);
+}
+
 // Called again at the end, it finds the same.
 void check_whole(listing& l) {
     if (l.text.error != 0)
         return;
-    l.missing = !l.any_line                       ? missing_part::every_line
-                : l.cut_off                       ? missing_part::line_end
-                : l.tally.listed < l.tally.counted ? missing_part::entries
-                                                  : missing_part::none;
+    if (!l.any_line) {
+        l.missing = missing_part::every_line;
+    } else if (l.cut_off) {
+        l.missing = missing_part::line_end;
+    } else {
+        end_folder(l);
+        // A tree's totals against what its folders listed.
+        if (l.tree.have_totals)
+            check_count(l, l.tally.listed, l.tree.totals_counted);
+    }
     if (l.missing != missing_part::none)
         l.faults |= listing_not_whole;
+    if (l.tree.headers > 1 && l.tree.entry_outside)
+        l.faults |= listing_not_by_folder;
+}
+
+void set_text(std::array<char, longest_folder_path>& into, std::size_t& length, std::string_view text) {
+    length = std::min(text.size(), into.size());
+    std::memcpy(into.data(), text.data(), length);
+}
+
+// A folder's header or the start of totals.  Returns true where a folder
+// below the top begins, which the reader hands out.
+bool read_tree_mark(listing& l, std::string_view kept) {
+    folder_state& tree = l.tree;
+    std::string_view path;
+    if (!is_folder_header(kept, path)) {
+        // Only the whole tree's totals are checked; 4DOS's for a subtree
+        // sum part of what its folders listed.
+        is_totals_line(kept, path);
+        std::string_view below;
+        tree.in_totals = true;
+        tree.outside_folders = true;
+        tree.totals_for_top =
+            path.empty() || (tree.headers > 0 && path_below({tree.top.data(), tree.top_length}, path, below) &&
+                             below.empty());
+        tree.have_totals |= tree.totals_for_top;
+        return false;
+    }
+    ++tree.headers;
+    if (tree.headers == 1) {
+        // The top, whose lines the reader takes as a plain listing's.
+        set_text(tree.top, tree.top_length, path);
+        tree.in_totals = false;
+        tree.outside_folders = false;
+        return false;
+    }
+    end_folder(l);
+    // In a tree sorted folder by folder, a folder has lines (its "." and
+    // ".." at least), no entry stands in front of the first or among the
+    // totals, which come last, and each folder lies below the top and
+    // sorts behind the one before.
+    bool in_shape = (tree.folder_has_lines || l.tally.listed != tree.listed_at) && !tree.in_totals &&
+                    !tree.entry_outside;
+    std::string_view below;
+    if (!path_below({tree.top.data(), tree.top_length}, path, below)) {
+        in_shape = false;
+        below = path;
+    }
+    char order[folder_order_key_size];
+    std::size_t order_length = folder_order_key(below, order);
+    std::size_t common = std::min(order_length, tree.order_length);
+    int sign = std::memcmp(order, tree.order.data(), common);
+    if (sign < 0 || (sign == 0 && order_length <= tree.order_length))
+        in_shape = false;
+    if (!in_shape)
+        l.faults |= listing_not_by_folder;
+    set_text(tree.path, tree.path_length, below);
+    std::memcpy(tree.order.data(), order, order_length);
+    tree.order_length = order_length;
+    tree.folder_has_lines = false;
+    tree.listed_at = l.tally.listed;
+    tree.counted_at = l.tally.counted;
+    tree.in_totals = false;
+    tree.outside_folders = false;
+    // The order check begins anew in each folder.
+    l.last_key = {};
+    return true;
 }
 
 } // namespace
@@ -55,6 +142,11 @@ void start_listing(listing& l, const own_entries& own) {
     l.cut_off = false;
     l.tally = {};
     l.missing = missing_part::none;
+    l.shortfall = {};
+    l.tree = {};
+    l.tree.outside_folders = true;
+    // The top's order key, in front of every other folder's.
+    l.tree.order_length = folder_order_key({}, l.tree.order.data());
 }
 
 } // namespace
@@ -86,13 +178,41 @@ bool next_entry(listing& l, entry_line& line) {
             classify_line(*l.own, l.tally.counted_by_4dos, kept, read.line_characters, read.lone_cr_behind);
         if (!facts.from_dir)
             l.faults |= listing_lines_not_from_dir;
-        count_line(l.tally, facts.kind, kept);
         if (facts.kind == line_kind::entry) {
+            ++l.tally.listed;
+            l.tree.entry_outside |= l.tree.outside_folders;
             line.key = facts.key;
+            line.folder_start = false;
             take_entry(l, line.key, compare_keys(line.key, l.last_key) > 0);
             return true;
         }
+        if (facts.kind == line_kind::tree_mark) {
+            if (read_tree_mark(l, kept)) {
+                line.key = {};
+                line.folder_start = true;
+                return true;
+            }
+            continue;
+        }
+        // An entry that a folder holds shows in its tally.
+        l.tree.folder_has_lines = true;
+        if (l.tree.in_totals && facts.kind == line_kind::other) {
+            // Counted for the totals, not for the folder.
+            dir_tally totals;
+            tally_other_line(totals, kept);
+            l.tally.counted_by_4dos |= totals.counted_by_4dos;
+            if (l.tree.totals_for_top)
+                l.tree.totals_counted += totals.counted;
+            continue;
+        }
+        count_line(l.tally, facts.kind, kept);
     }
+}
+
+int compare_other_folders(const folder_state& x, const folder_state& y) {
+    // Each key ends with the one byte of its value: neither is the front of
+    // another.
+    return std::memcmp(x.order.data(), y.order.data(), std::min(x.order_length, y.order_length));
 }
 
 namespace {
@@ -155,6 +275,9 @@ void skip_common_lines(listing& a, listing& b) {
     // stops the skip behind the line that finds it, for the walk to note in
     // its place.
     assert(a.own == b.own && compare_keys(a.last_key, b.last_key) == 0);
+    // Behind a tree's totals, every line is the reader's to count.
+    if (a.tree.in_totals || b.tree.in_totals)
+        return;
     const unsigned known = a.faults & b.faults;
     const own_entries& own = *a.own;
     // The last entry's key, where it stands: in the text, which stays in
@@ -189,6 +312,9 @@ void skip_common_lines(listing& a, listing& b) {
         if (a_by_4dos != b_by_4dos &&
             classify_line(own, b_by_4dos, kept, line.characters.size(), line.lone_cr_behind).kind != facts.kind)
             break;
+        // A folder's header and the totals are each listing's to read.
+        if (facts.kind == line_kind::tree_mark)
+            break;
         next = common.front + common.handed_out;
         if (!facts.from_dir)
             found |= listing_lines_not_from_dir;
@@ -219,5 +345,6 @@ void skip_common_lines(listing& a, listing& b) {
         l->tally.counted += shared.counted;
         l->tally.counted_by_4dos |= shared.counted_by_4dos;
         l->any_line |= common.handed_out > 0;
+        l->tree.folder_has_lines |= common.handed_out > 0;
     }
 }

@@ -30,7 +30,9 @@ constexpr std::string_view usage =
 // its scans anew.
 #if defined(GORBELAT_HOST_DOS)
 constexpr std::size_t listing_block_size = 16 * 1024;
-constexpr std::size_t output_buffer_size = 4 * 1024;
+// What is left of the segment: a batch file is a small part of what the
+// program reads.
+constexpr std::size_t output_buffer_size = 3 * 1024 + 512;
 #else
 constexpr std::size_t listing_block_size = 128 * 1024;
 constexpr std::size_t output_buffer_size = 64 * 1024;
@@ -49,9 +51,6 @@ upper_case_table upper_case{};
 // write; one that names a longer drive goes out in pieces, still in order.
 std::array<char, 256> message_buffer{};
 
-// COMMAND.COM's longest batch line, CR LF included.  Past it the line is
-// cut or run in pieces, or ends the batch file, by the interpreter.
-constexpr std::size_t longest_batch_line = 127;
 // The longest COPY line is "COPY ", the longest written name (23
 // characters), a blank, the drive and CR LF.  That leaves 127 - 5 - 23 - 1 -
 // 2 = 96 for the drive.
@@ -155,5 +154,5 @@ int main(int argc, char* argv[]) {
     put_text(standard_error, " changed");
     flush_text(standard_error);
 
-    return status_of(olist, nlist, counts);
+    return status_of(olist, nlist, counts, out);
 }

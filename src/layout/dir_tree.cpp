@@ -13,17 +13,9 @@ std::string_view without_leading_blanks(std::string_view text) {
     return text;
 }
 
-} // namespace
-
-bool is_folder_header(std::string_view characters, std::string_view& path) {
-    constexpr std::string_view words = "Directory of "sv;
-    // In column 0 (FreeCOM, DOSBox) or behind one blank; the path behind
-    // one blank or two (4DOS, MS-DOS 4.00, DR-DOS).
-    if (characters.starts_with(' '))
-        characters.remove_prefix(1);
-    if (!characters.starts_with(words))
-        return false;
-    characters.remove_prefix(words.size());
+// The path behind a header's or a total's words: behind one blank or two
+// (4DOS, MS-DOS 4.00, DR-DOS), without a file pattern, "\." or a closing "\".
+bool path_behind_words(std::string_view characters, std::string_view& path) {
     if (characters.starts_with(' '))
         characters.remove_prefix(1);
     while (!characters.empty() && characters.back() == ' ')
@@ -43,9 +35,36 @@ bool is_folder_header(std::string_view characters, std::string_view& path) {
     return true;
 }
 
-bool is_totals_line(std::string_view characters) {
+} // namespace
+
+bool is_folder_header(std::string_view characters, std::string_view& path) {
+    constexpr std::string_view words = "Directory of "sv;
+    // In column 0 (FreeCOM, DOSBox) or behind one blank.
+    if (characters.starts_with(' '))
+        characters.remove_prefix(1);
+    if (!characters.starts_with(words))
+        return false;
+    characters.remove_prefix(words.size());
+    return path_behind_words(characters, path);
+}
+
+bool is_totals_line(std::string_view characters, std::string_view& path) {
+    constexpr std::string_view subtree_words = "Total for:"sv;
     std::string_view words = without_leading_blanks(characters);
-    return words == "Total files listed:"sv || words.starts_with("Total for:"sv);
+    path = {};
+    if (words == "Total files listed:"sv)
+        return true;
+    if (!words.starts_with(subtree_words))
+        return false;
+    words.remove_prefix(subtree_words.size());
+    // 4DOS writes two blanks behind the words.
+    path_behind_words(without_leading_blanks(words), path);
+    return true;
+}
+
+bool is_totals_line(std::string_view characters) {
+    std::string_view path;
+    return is_totals_line(characters, path);
 }
 
 bool path_below(std::string_view top, std::string_view path, std::string_view& below) {

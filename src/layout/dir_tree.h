@@ -22,6 +22,9 @@ bool is_folder_header(std::string_view characters, std::string_view& path);
 // "Total files listed:" and 4DOS's "Total for:".  The lines behind it up to
 // the next folder's header are totals too, no folder's lines.
 bool is_totals_line(std::string_view characters);
+// The same, setting path to the folder whose subtree the totals sum, as
+// for is_folder_header: 4DOS's; empty for the whole tree (FreeCOM's).
+bool is_totals_line(std::string_view characters, std::string_view& path);
 
 // Whether path is top or lies below it, its letters a to z and A to Z
 // alike; if so, sets below to the part behind top and its "\" ("" for top

@@ -27,7 +27,7 @@ written copy_of(std::string_view columns, std::string_view drive = "A:", bool sh
     captured_output commands;
     captured_output notes;
     batch out{commands.out, notes.out, drive};
-    bool done = write_copy(out, key(columns), shown_by_4dos);
+    bool done = write_copy(out, {}, key(columns), shown_by_4dos);
     return {commands.text(), notes.text(), done};
 }
 
@@ -35,7 +35,7 @@ written echo_of(std::string_view columns) {
     captured_output commands;
     captured_output notes;
     batch out{commands.out, notes.out, "A:"};
-    bool done = write_echo(out, key(columns));
+    bool done = write_echo(out, {}, key(columns));
     return {commands.text(), notes.text(), done};
 }
 
@@ -303,7 +303,7 @@ TEST(BatchCommands, NamesThatDosUpperCasesToOthersFollowItsTable) {
         captured_output commands;
         captured_output notes;
         batch out{commands.out, notes.out, "A:", e.table};
-        write_copy(out, key(e.columns), false);
+        write_copy(out, {}, key(e.columns), false);
         EXPECT_EQ(commands.text(), e.commands) << e.columns;
         EXPECT_EQ(notes.text(), e.notes) << e.columns;
     }

@@ -1,5 +1,6 @@
 #include "reference.h"
 #include "reference_lines.h"
+#include "reference_tree.h"
 
 #include <algorithm>
 #include <cctype>
@@ -337,6 +338,16 @@ name_fault echo_fault_of(const std::string& key) {
     return f.extension.empty() && (upper == "ON" || upper == "OFF") ? name_fault::echo_switch : name_fault::none;
 }
 
+const char* reason_of(name_fault fault);
+
+const char* reason_of_lengths(std::size_t line, std::size_t path) {
+    if (line + 2 > 127)
+        return "a command line longer than DOS reads";
+    if (path > 64)
+        return "a path longer than DOS's 64 characters";
+    return nullptr;
+}
+
 const char* reason_of(name_fault fault) {
     switch (fault) {
     case name_fault::length: return "a name longer than 8 characters, which DOS would cut";
@@ -410,7 +421,45 @@ struct entry {
     std::size_t line;  // index of the line it stands on
     bool by_4dos;      // a count line of 4DOS's stands in front of it
     bool folder;       // a directory's entry
+    // In a tree: the folder it lies in, below the top ("" for the top), as
+    // the header shows it and as the folders are ordered; whether it is no
+    // entry but the folder's header, in front of the folder's entries; and
+    // the headers read up to it.
+    std::string path = "";
+    std::vector<std::string> order = {};
+    bool folder_start = false;
+    unsigned long headers = 0;
 };
+
+// The order of folders: part against part, each part's letters a to z
+// upper-cased and bytes below 0x03 read as 0x03, the path cut to 80.
+std::vector<std::string> folder_order(std::string path) {
+    if (path.size() > 80)
+        path.resize(80);
+    for (char& c : path)
+        if (byte_of(c) <= 2)
+            c = '\x03';
+    if (path.empty())
+        return {};
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = path.find('\\', start)) != std::string::npos; start = slash + 1)
+        parts.push_back(upper_ascii(path.substr(start, slash - start)));
+    parts.push_back(upper_ascii(path.substr(start)));
+    return parts;
+}
+
+int compare_orders(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    auto less = [](const std::vector<std::string>& x, const std::vector<std::string>& y) {
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                            [](const std::string& p, const std::string& q) {
+                                                return std::lexicographical_compare(
+                                                    p.begin(), p.end(), q.begin(), q.end(),
+                                                    [](char u, char v) { return byte_of(u) < byte_of(v); });
+                                            });
+    };
+    return less(a, b) ? -1 : less(b, a) ? 1 : 0;
+}
 
 struct listing {
     std::string which; // "old" or "new"
@@ -423,6 +472,10 @@ struct listing {
     std::size_t first_odd_line = 0;  // index into the lines
     std::string odd_note;
     std::string not_whole_note;      // empty for a whole listing
+    std::size_t not_whole_read = 0;  // the read that finds it
+    std::string shape_note;          // a tree not sorted folder by folder
+    std::size_t shape_read = 0;
+    unsigned long headers = 0;
 };
 
 listing read_listing(std::string_view raw, std::string which, const own_keys& own) {
@@ -433,6 +486,32 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
     unsigned long listed = 0;
     unsigned long counted = 0;
     bool by_4dos = false;
+    // The tree: its top, the folder being read, where its tally began.
+    std::string top;
+    std::string path;
+    std::vector<std::string> order;
+    unsigned long listed_at = 0;
+    unsigned long counted_at = 0;
+    bool folder_has_lines = false;
+    bool in_totals = false;
+    bool totals_for_top = false;
+    bool have_totals = false;
+    unsigned long totals = 0;
+    bool entry_outside = false;
+    auto short_of = [&](unsigned long have, unsigned long want) {
+        if (have < want && l.not_whole_note.empty()) {
+            l.not_whole_note = "gorbelat: \"" + l.which + "\" directory file is not whole: it holds " +
+                               std::to_string(have) + " of the " + std::to_string(want) + " entries that DIR counted";
+            l.not_whole_read = l.entries.size();
+        }
+    };
+    auto out_of_shape = [&] {
+        if (l.shape_note.empty()) {
+            l.shape_note = "gorbelat: \"" + l.which + "\" directory file lists folders that are not sorted folder by "
+                           "folder: no command for their files written";
+            l.shape_read = l.entries.size();
+        }
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const text_line& line = lines[i];
         if (!l.has_odd && is_odd(line)) {
@@ -444,10 +523,58 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
         std::string key = key_of(characters);
         // What is kept of the line, without its newline.
         std::string kept = characters.substr(0, entry_text_size);
-        if (is_dir_message(kept))
-            continue;
-        if (characters.empty() || byte_of(characters[0]) <= 0x20) {
-            if (is_unnamed_entry(kept)) {
+        bool other = is_dir_message(kept) || characters.empty() || byte_of(characters[0]) <= 0x20;
+        if (other) {
+            if (auto header = reference_folder_header(kept)) {
+                std::string folder = header->substr(0, 80);
+                if (++l.headers == 1) {
+                    top = folder;
+                    in_totals = false;
+                    continue;
+                }
+                short_of(listed - listed_at, counted - counted_at);
+                bool in_shape = folder_has_lines && !in_totals && !entry_outside;
+                std::string below = folder;
+                if (auto parts = reference_path_below(top, folder))
+                    below = folder.substr(parts->empty() ? folder.size() : top.size() + 1);
+                else
+                    in_shape = false;
+                std::vector<std::string> new_order = folder_order(below);
+                if (compare_orders(new_order, order) <= 0)
+                    in_shape = false;
+                // The header is read as an entry of its folder, ahead of all.
+                path = below.substr(0, 80);
+                order = new_order;
+                if (!in_shape)
+                    out_of_shape();
+                l.entries.push_back({std::string(key_size, '\0'), "", i, by_4dos, false, path, order, true,
+                                     l.headers});
+                folder_has_lines = false;
+                listed_at = listed;
+                counted_at = counted;
+                in_totals = false;
+                continue;
+            }
+            if (reference_totals_line(kept)) {
+                std::string words = kept.substr(std::min(kept.find_first_not_of(' '), kept.size()));
+                std::optional<std::string> subtree;
+                if (words.rfind("Total for:", 0) == 0)
+                    subtree = reference_folder_header("Directory of " +
+                                                      words.substr(std::min(words.find_first_not_of(' ', 10),
+                                                                            words.size())));
+                in_totals = true;
+                totals_for_top = !subtree || (l.headers > 0 && upper_ascii(subtree->substr(0, 80)) == upper_ascii(top));
+                have_totals = have_totals || totals_for_top;
+                continue;
+            }
+        }
+        folder_has_lines = true;
+        if (other) {
+            if (in_totals) {
+                if (totals_for_top)
+                    totals += count_on(kept);
+                by_4dos = by_4dos || is_4dos_count(kept);
+            } else if (is_unnamed_entry(kept)) {
                 ++listed;
             } else {
                 counted += count_on(kept);
@@ -458,23 +585,32 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
         ++listed;
         if (characters[0] == '.' || own.match(key, by_4dos))
             continue;
+        if (in_totals || l.headers == 0)
+            entry_outside = true;
         if (!l.has_unsorted && !l.entries.empty() && compare_keys(key, l.entries.back().key) <= 0) {
             l.has_unsorted = true;
             l.first_unsorted = l.entries.size();
             l.order_note = "gorbelat: \"" + l.which + "\" directory file is not sorted: \"" + shown_name(key) +
                            "\" after \"" + shown_name(l.entries.back().key) + "\"";
         }
-        l.entries.push_back({key, entry_text(line), i, by_4dos, is_folder(kept)});
+        l.entries.push_back({key, entry_text(line), i, by_4dos, is_folder(kept), path, order, false, l.headers});
     }
     std::string why;
     if (lines.empty())
         why = "it holds no line at all";
     else if (!lines.back().ends_in_lf)
         why = "its last line has no line end";
-    else if (listed < counted)
-        why = "it holds " + std::to_string(listed) + " of the " + std::to_string(counted) + " entries that DIR counted";
-    if (!why.empty())
+    if (!why.empty() && l.not_whole_note.empty()) {
         l.not_whole_note = "gorbelat: \"" + l.which + "\" directory file is not whole: " + why;
+        l.not_whole_read = l.entries.size();
+    }
+    if (why.empty()) {
+        short_of(listed - listed_at, counted - counted_at);
+        if (have_totals)
+            short_of(listed, totals);
+    }
+    if (l.headers > 1 && entry_outside)
+        out_of_shape();
     return l;
 }
 
@@ -496,9 +632,10 @@ std::vector<std::string> notes_due_at_read(const listing& l, std::size_t read) {
         notes.push_back(l.order_note);
     if (l.has_odd && first_line <= l.first_odd_line && l.first_odd_line < past_line)
         notes.push_back(l.odd_note);
-    // Known once the read finds the listing's end.
-    if (!l.not_whole_note.empty() && read == l.entries.size())
+    if (!l.not_whole_note.empty() && read == l.not_whole_read)
         notes.push_back(l.not_whole_note);
+    if (!l.shape_note.empty() && read == l.shape_read)
+        notes.push_back(l.shape_note);
     return notes;
 }
 
@@ -528,6 +665,140 @@ void write_command(streams& s, const std::string& key, bool is_echo, std::string
     ++s.run.counts.left_out;
 }
 
+// A folder's path below the top: as commands write it, as notes show it,
+// and why no command may name it.
+struct written_folder {
+    std::string written;
+    std::string shown;
+    const char* why = nullptr;
+};
+
+written_folder folder_of(const std::string& path, bool copied, bool lower_shown) {
+    written_folder folder;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = path.find('\\', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (start > 0) {
+            folder.written += '\\';
+            folder.shown += '\\';
+        }
+        // Shown as it stands.
+        folder.shown += escaped(part);
+        if (part.empty() || part.find(' ') != std::string::npos) {
+            if (!folder.why)
+                folder.why = reason_of(part.empty() ? name_fault::not_dos_name : name_fault::blank);
+        } else if (part.size() > key_size) {
+            if (!folder.why)
+                folder.why = reason_of(name_fault::length);
+        } else {
+            std::string key = key_of(part);
+            name_fault fault = copied ? copy_fault_of(key, lower_shown) : fault_of(key);
+            folder.written += written_name(key);
+            if (!folder.why && fault != name_fault::none)
+                folder.why = reason_of(fault);
+        }
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return folder;
+}
+
+// How drive stands in front of a folder's path: false where it cannot.
+bool drive_front(std::string_view drive, std::string& front, std::string& end) {
+    if (drive.empty() || drive.find_first_of(" %<>|&^\"*?+,;=[]/`") != std::string_view::npos)
+        return false;
+    std::string d(drive);
+    end = "\\";
+    if (d.size() >= 2 && d.substr(d.size() - 2) == "\\.") {
+        front = d.substr(0, d.size() - 1);
+        end = "\\.";
+    } else if (d.back() == '\\' || d.back() == ':') {
+        front = d;
+    } else {
+        front = d + "\\";
+    }
+    return true;
+}
+
+struct tree_writer {
+    streams& s;
+    std::string_view drive;
+    bool refused = false;
+
+    bool take_drive(std::string& front, std::string& end) {
+        if (refused)
+            return false;
+        if (drive_front(drive, front, end))
+            return true;
+        refused = true;
+        s.note("gorbelat: drive \"" + escaped_drive() + "\" cannot take a folder behind it: no command for a "
+               "folder's files written");
+        return false;
+    }
+    std::string escaped_drive() const {
+        std::string shown;
+        for (char c : drive) {
+            if (byte_of(c) >= 0x20 && byte_of(c) <= 0x7e) {
+                shown += c;
+            } else {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", byte_of(c));
+                shown += hex;
+            }
+        }
+        return shown;
+    }
+    void left_out(const char* command, const written_folder& folder, const std::string& name, const char* why) {
+        s.note(std::string("gorbelat: No ") + command + " command written for \"" + folder.shown +
+               (name.empty() ? "" : "\\" + name) + "\": " + why);
+        ++s.run.counts.left_out;
+    }
+    void copy(const entry& e) {
+        std::string front;
+        std::string end;
+        if (!take_drive(front, end))
+            return;
+        written_folder folder = folder_of(e.path, true, e.by_4dos);
+        name_fault fault = copy_fault_of(e.key, e.by_4dos);
+        std::string line = "COPY " + folder.written + "\\" + written_name(e.key) + " " + front + folder.written + end;
+        const char* why = fault != name_fault::none ? reason_of(fault)
+                          : folder.why              ? folder.why
+                                                    : reason_of_lengths(line.size(), front.size() + e.path.size());
+        if (why)
+            left_out("COPY", folder, shown_name(e.key), why);
+        else
+            s.command(line);
+    }
+    void echo(const entry& e) {
+        written_folder folder = folder_of(e.path, false, false);
+        name_fault fault = fault_of(e.key);
+        std::string line = "ECHO " + folder.written + "\\" + written_name(e.key);
+        const char* why = fault != name_fault::none ? reason_of(fault)
+                          : folder.why              ? folder.why
+                                                    : reason_of_lengths(line.size(), e.path.size());
+        if (why)
+            left_out("ECHO", folder, shown_name(e.key), why);
+        else
+            s.command(line);
+    }
+    void make_folder(const entry& e) {
+        std::string front;
+        std::string end;
+        if (!take_drive(front, end))
+            return;
+        written_folder folder = folder_of(e.path, true, e.by_4dos);
+        std::string target = front + folder.written;
+        std::string line = "IF NOT EXIST " + target + "\\NUL MD " + target;
+        const char* why = folder.why ? folder.why : reason_of_lengths(line.size(), front.size() + e.path.size());
+        if (why)
+            left_out("MD", folder, "", why);
+        else
+            s.command(line);
+    }
+};
+
 } // namespace
 
 reference_run reference_gorbelat(std::string_view olist, std::string_view nlist, std::string_view drive,
@@ -551,25 +822,49 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
     read(new_listing, n);
     const std::size_t old_end = old_listing.entries.size();
     const std::size_t new_end = new_listing.entries.size();
+    tree_writer tree{s, drive};
+    // Whether a listing was found out of a tree's order by the reads so far.
+    auto out_of_shape = [](const listing& l, std::size_t read) {
+        return !l.shape_note.empty() && l.shape_read <= read;
+    };
     while (o < old_end || n < new_end) {
-        // A listing at its end sorts behind every entry of the other.
+        // A listing at its end sorts behind every entry of the other; the
+        // entries of a tree are ordered by folder first.
         int order = o == old_end   ? 1
                     : n == new_end ? -1
-                                   : compare_keys(old_listing.entries[o].key, new_listing.entries[n].key);
+                                   : compare_orders(old_listing.entries[o].order, new_listing.entries[n].order);
+        if (order == 0 && o < old_end && n < new_end)
+            order = compare_keys(old_listing.entries[o].key, new_listing.entries[n].key);
+        bool paths = !out_of_shape(old_listing, o) && !out_of_shape(new_listing, n);
         bool advance_old = order <= 0;
         bool advance_new = order >= 0;
         if (order < 0) {
-            ++run.counts.deleted;
-            write_command(s, old_listing.entries[o].key, true, drive, old_listing.entries[o].by_4dos);
+            const entry& e = old_listing.entries[o];
+            if (!e.folder_start && (e.path.empty() || paths)) {
+                ++run.counts.deleted;
+                if (e.path.empty())
+                    write_command(s, e.key, true, drive, e.by_4dos);
+                else
+                    tree.echo(e);
+            }
+        } else if (new_listing.entries[n].folder_start) {
+            if (paths)
+                tree.make_folder(new_listing.entries[n]);
         } else if (order > 0 || old_listing.entries[o].text != new_listing.entries[n].text) {
             const entry& e = new_listing.entries[n];
             if (e.folder) {
-                // Its COPY would copy the folder's files flat onto drive.
-                ++run.counts.folders;
-                s.note("gorbelat: \"" + shown_name(e.key) + "\" is a folder: its files are not in this backup");
-            } else {
+                // Its COPY would copy the folder's files flat onto drive; in
+                // a tree, its own header makes it.
+                if (e.headers < 2) {
+                    ++run.counts.folders;
+                    s.note("gorbelat: \"" + shown_name(e.key) + "\" is a folder: its files are not in this backup");
+                }
+            } else if (e.path.empty() || paths) {
                 ++(order > 0 ? run.counts.added : run.counts.changed);
-                write_command(s, e.key, false, drive, e.by_4dos);
+                if (e.path.empty())
+                    write_command(s, e.key, false, drive, e.by_4dos);
+                else
+                    tree.copy(e);
             }
         }
         if (advance_old)
@@ -578,8 +873,13 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
             read(new_listing, ++n);
     }
 
+    if (tree.refused) {
+        run.status = 1;
+        return run;
+    }
     if (old_listing.has_unsorted || new_listing.has_unsorted || old_listing.has_odd || new_listing.has_odd ||
-        !old_listing.not_whole_note.empty() || !new_listing.not_whole_note.empty())
+        !old_listing.not_whole_note.empty() || !new_listing.not_whole_note.empty() ||
+        !old_listing.shape_note.empty() || !new_listing.shape_note.empty())
         run.status = 3;
     else if (run.counts.left_out > 0)
         run.status = 2;

@@ -17,7 +17,7 @@ struct reference_run {
     std::string notes;        // everything on standard error before the summary (CR LF lines)
     std::string interleaved;  // commands and notes in the order they are written, as one stream shows them
     reference_counts counts;
-    int status = 0;           // 0, 2 or 3
+    int status = 0;           // 0, 2 or 3; 1 where drive took no folder that a command needed
 };
 
 // A whole run on two listing texts. olist_name/nlist_name: the listing

@@ -6,8 +6,9 @@ OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(dos_start)
 
-/* The deepest call chain of either program takes under 1 KiB of it
- * (g++ -fstack-usage). */
+/* The deepest call chain of either program takes under 3 KiB of it
+ * (g++ -fstack-usage: gorbelat's main, the walk, a COPY with a folder's
+ * path). */
 dos_stack_size = 4096;
 
 /* The command tail and the environment's segment in the PSP, which DOS puts
@@ -26,9 +27,10 @@ SECTIONS
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
     ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which DOS start-up does not run")
     /* What the .COM file holds.  Speed comes first, but nothing grows
-     * without a reason: each program stays within 20 KiB. */
+     * without a reason: each program stays within 24 KiB (20 KiB before
+     * trees of folders: their headers, totals and commands with paths). */
     dos_image_size = . - 0x100;
-    ASSERT(dos_image_size <= 20 * 1024, "the program is larger than 20 KiB")
+    ASSERT(dos_image_size <= 24 * 1024, "the program is larger than 24 KiB")
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.* COMMON)

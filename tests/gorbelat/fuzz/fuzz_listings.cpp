@@ -82,31 +82,59 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
                        std::string_view drive) {
     unsigned long copies = 0;
     unsigned long echoes = 0;
+    // Each folder of a path below the top, and the file, a DOS name.
+    auto check_path = [](std::string_view path) {
+        for (std::size_t slash; (slash = path.find('\\')) != std::string_view::npos; path.remove_prefix(slash + 1))
+            check_file_name(path.substr(0, slash));
+        return path;
+    };
     for (std::size_t start = 0; start < batch.size();) {
         std::size_t end = batch.find("\r\n", start);
         if (end == std::string_view::npos)
             property_broken("a batch line does not end in CR LF");
         std::string_view line = batch.substr(start, end - start);
+        start = end + 2;
         // COMMAND.COM reads 127 characters of a batch line, CR LF included.
         if (line.size() + 2 > 127)
             property_broken("a batch line is longer than COMMAND.COM reads");
         if (std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
             property_broken("a batch line holds a control byte");
+        constexpr std::string_view make_folder = "IF NOT EXIST ";
+        if (line.substr(0, make_folder.size()) == make_folder) {
+            // IF NOT EXIST target\NUL MD target, target a folder below drive.
+            std::string_view rest = line.substr(make_folder.size());
+            std::size_t md = rest.find("\\NUL MD ");
+            if (md == std::string_view::npos || rest.substr(md + 8) != rest.substr(0, md) ||
+                rest.substr(0, md).find(' ') != std::string_view::npos)
+                property_broken("an MD line is not IF NOT EXIST folder\\NUL MD folder");
+            continue;
+        }
         std::string_view command = line.substr(0, 5);
         std::string_view file = line.substr(5);
         if (command == "COPY ") {
             const std::string ending = " " + std::string(drive);
-            if (file.size() < ending.size() || file.substr(file.size() - ending.size()) != ending)
-                property_broken("a COPY line does not end in its drive");
-            file.remove_suffix(ending.size());
+            if (file.size() >= ending.size() && file.substr(file.size() - ending.size()) == ending) {
+                file.remove_suffix(ending.size());
+            } else {
+                // A file below the top, into its folder below drive; the
+                // extension as DIR shows it, its filling blanks kept.
+                std::size_t blank = file.find(' ');
+                std::size_t target = file.find_first_not_of(' ', blank);
+                if (blank == std::string_view::npos || file.find('\\') > blank || target == std::string_view::npos ||
+                    target > blank + 3 || file.find(' ', target) != std::string_view::npos)
+                    property_broken("a COPY line names neither a file nor a file in a folder below its drive");
+                file = check_path(file.substr(0, blank));
+            }
             ++copies;
         } else if (command == "ECHO ") {
+            file = check_path(file);
             ++echoes;
         } else {
-            property_broken("a batch line is neither COPY nor ECHO");
+            property_broken("a batch line is neither COPY nor ECHO nor MD");
         }
         file = trimmed(file);
-        if (command == "ECHO " && (same_letters(file, "ON") || same_letters(file, "OFF")))
+        if (command == "ECHO " && (same_letters(file, "ON") || same_letters(file, "OFF")) &&
+            line.find('\\') == std::string_view::npos)
             property_broken("an ECHO line switches the echo");
         // A lookup upper-cases these letters of code page 437 to others.
         if (command == "COPY " && file.find_first_of("\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d"
@@ -114,7 +142,6 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
                                       std::string_view::npos)
             property_broken("a COPY line names a file that DOS looks up as another");
         check_file_name(file);
-        start = end + 2;
     }
     auto count = [&](std::string_view text) {
         unsigned long n = 0;
@@ -122,19 +149,38 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
             ++n;
         return n;
     };
-    unsigned long copies_left_out = count("gorbelat: No COPY command written for ");
-    unsigned long echoes_left_out = count("gorbelat: No ECHO command written for ");
-    if (copies + copies_left_out != counts.added + counts.changed)
+    auto count_lines = [&](std::string_view front) {
+        unsigned long n = 0;
+        for (std::size_t at = 0; at < messages.size(); at = messages.find("\r\n", at) + 2) {
+            n += messages.substr(at, front.size()) == front;
+            if (messages.find("\r\n", at) == std::string_view::npos)
+                break;
+        }
+        return n;
+    };
+    unsigned long copies_left_out = count_lines("gorbelat: No COPY command written for ");
+    unsigned long echoes_left_out = count_lines("gorbelat: No ECHO command written for ");
+    unsigned long folders_left_out = count_lines("gorbelat: No MD command written for ");
+    // Where drive takes no folder, no COPY of a folder's files is written.
+    unsigned long drive_refused = count_lines("gorbelat: drive \"");
+    if (copies + copies_left_out != counts.added + counts.changed && drive_refused == 0)
         property_broken("COPY lines and COPY commands left out do not match added + changed");
     if (echoes + echoes_left_out != counts.deleted)
         property_broken("ECHO lines and ECHO commands left out do not match deleted");
-    if (copies_left_out + echoes_left_out != counts.left_out)
+    if (copies_left_out + echoes_left_out + folders_left_out != counts.left_out)
         property_broken("the notes do not match the entries left out");
     unsigned long folder_notes = count("\" is a folder: its files are not in this backup\r\n");
     if (folder_notes != counts.folders)
         property_broken("the notes on folders do not match the folders counted");
-    if (count("\r\n") > counts.left_out + folder_notes + 6 || count(" directory file is not sorted: ") > 2 ||
-        count(" directory file has lines that no DIR writes") > 2 || count(" directory file is not whole: ") > 2)
+    // A note on a listing names it at the front of its line: the names in
+    // other notes may hold any words.
+    auto on_listings = [&](std::string_view words) {
+        return count_lines("gorbelat: \"old\"" + std::string(words)) + count_lines("gorbelat: \"new\"" + std::string(words));
+    };
+    if (count("\r\n") > counts.left_out + folder_notes + drive_refused + 8 ||
+        on_listings(" directory file is not sorted: ") > 2 ||
+        on_listings(" directory file has lines that no DIR writes") > 2 ||
+        on_listings(" directory file is not whole: ") > 2 || on_listings(" directory file lists folders") > 2)
         property_broken("more notes on the listings than one of each kind for each");
 }
 
@@ -180,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         counts.changed != want.counts.changed || counts.left_out != want.counts.left_out ||
         counts.folders != want.counts.folders)
         property_broken("the counts differ from a plain merge's");
-    if (status_of(old_listing, new_listing, counts) != want.status)
+    if (status_of(old_listing, new_listing, counts, out) != want.status)
         property_broken("the exit status differs from a plain merge's");
     check_batch_lines(capture.commands, capture.notes, counts, drive);
     return 0;
