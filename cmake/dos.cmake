@@ -39,7 +39,7 @@ endfunction()
 add_dos_program(run_cases RUNCASES tests/host/dos/run_cases.cpp ${TEXT_SOURCES})
 add_dos_program(gorbelat_dos GORBELAT ${GORBELAT_SOURCES} ${TEXT_SOURCES})
 add_dos_program(lsort_dos LSORT ${LSORT_SOURCES} ${TEXT_SOURCES})
-# GORBELAT.COM and LSORT.COM must stay within 16 KiB (src/host/dos/dos.ld).  Every 32-bit access
+# GORBELAT.COM and LSORT.COM must stay within 20 KiB (src/host/dos/dos.ld).  Every 32-bit access
 # to the stack frame costs a prefix, and one past 127 bytes a 4-byte
 # offset: no frame pointer, no padding of the stack, and functions whose
 # steps are not folded into one large frame keep them short.  Nothing in a

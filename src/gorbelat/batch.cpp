@@ -21,17 +21,11 @@ enum class name_fault {
     echo_switch,     // ON or OFF, which ECHO takes for its switch (ECHO alone)
 };
 
-// Columns 0 to 7 hold the name, 9 to 11 the extension; column 8 is a blank.
-constexpr std::size_t name_width = 8;
-constexpr std::size_t extension_column = name_width + 1;
-
 std::string_view without_trailing_blanks(std::string_view text) {
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
 }
-
-
 
 // Names that DOS takes for a device whatever the extension: those of every
 // DOS, the memory managers' and DOS 7's, and the ports that drivers add.
@@ -100,56 +94,7 @@ unsigned classes_of(std::string_view text) {
     return bits;
 }
 
-// What an entry's columns say of its file: the name and the extension, and
-// the extension as a command writes it.
-struct name_parts {
-    std::string_view name;
-    std::string_view extension;
-    std::string_view written_extension;
-    bool shown_lower;   // a to z are only how the listing shows names: 4DOS's
-    char column_8;
-};
-
-// 4DOS writes "name.ext" from column 0: 1 to 8 characters, a dot, 1 to 3
-// characters and blanks.  DIR's own layout never has a dot behind column 0
-// of its name field, and a name without a dot reads alike in both.
-bool split_dotted(std::string_view columns, name_parts& parts) {
-    std::size_t dot = 0;
-    std::size_t end = 0;
-    for (; end < columns.size() && columns[end] != ' '; ++end)
-        if (columns[end] == '.' && dot == 0)
-            dot = end;
-    if (dot == 0 || dot > name_width || end < dot + 2 || end > dot + 4)
-        return false;
-    for (std::size_t blank = end; blank < columns.size(); ++blank)
-        if (columns[blank] != ' ')
-            return false;
-    parts.name = {columns.data(), dot};
-    parts.extension = {columns.data() + dot + 1, end - dot - 1};
-    parts.written_extension = parts.extension;
-    parts.shown_lower = true;
-    parts.column_8 = ' ';
-    return true;
-}
-
-name_parts parts_of(const entry_key& key) {
-    std::string_view columns(key.data(), key.size());
-    name_parts parts;
-    if (split_dotted(columns, parts))
-        return parts;
-    std::string_view extension_field(columns.data() + extension_column, key_size - extension_column);
-    parts.name = without_trailing_blanks({columns.data(), name_width});
-    parts.extension = without_trailing_blanks(extension_field);
-    // The field as DIR shows it, its filling blanks kept.
-    parts.written_extension = extension_field;
-    parts.shown_lower = false;
-    parts.column_8 = key[name_width];
-    return parts;
-}
-
-// The file that an entry names, worked out once.  Its columns are in DIR's
-// layout (name in 0 to 7, extension in 9 to 11) or in 4DOS's (name, dot
-// and extension from column 0 on, blanks behind).
+// The file that an entry names, worked out once.
 struct file_name {
     name_parts parts;
     // As a command writes it: "%" doubled, as the interpreter expands it.
@@ -162,8 +107,7 @@ struct file_name {
     std::string_view command_text() const { return {written.data(), written_length}; }
 };
 
-// name and extension: without their filling blanks, so that a blank left in
-// either has something behind it.
+// Finds what keeps a command line from carrying the file's name.
 void check_name(file_name& file) {
     const name_parts& parts = file.parts;
     file.other_case = false;
@@ -178,7 +122,7 @@ void check_name(file_name& file) {
         file.fault = name_fault::blank;
         return;
     }
-    file.other_case = (bits & (parts.shown_lower ? byte_lower_in_page : byte_lower_letter | byte_lower_in_page)) != 0;
+    file.other_case = (bits & (parts.display_case ? byte_lower_in_page : byte_lower_letter | byte_lower_in_page)) != 0;
     // 4DOS reads "@NAME" as a file that lists the files to copy.
     file.fault = bits & byte_not_dos_name                              ? name_fault::not_dos_name
                  : bits & byte_command || parts.name.starts_with('@') ? name_fault::command_byte
@@ -196,10 +140,9 @@ void append_written(file_name& file, std::string_view text) {
     file.written_length = static_cast<std::size_t>(at - file.written.data());
 }
 
-file_name file_name_of(const entry_key& key, bool names_shown_by_4dos = false) {
+file_name file_name_of(const entry_key& key, bool shown_by_4dos = false) {
     file_name file;
-    file.parts = parts_of(key);
-    file.parts.shown_lower |= names_shown_by_4dos;
+    file.parts = parts_of(key, shown_by_4dos);
     file.written_length = 0;
     check_name(file);
     const name_parts& parts = file.parts;
@@ -296,8 +239,8 @@ bool note_left_out(batch& out, std::string_view command, name_fault fault, const
 
 } // namespace
 
-bool write_copy(batch& out, const entry_key& key, bool names_shown_by_4dos) {
-    file_name file = file_name_of(key, names_shown_by_4dos);
+bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos) {
+    file_name file = file_name_of(key, shown_by_4dos);
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.other_case             ? name_fault::other_case
                                                      : name_fault::none;
@@ -321,6 +264,11 @@ bool write_echo(batch& out, const entry_key& key) {
         return false;
     put_line(out.commands, {"ECHO "sv, file.command_text()});
     return true;
+}
+
+void note_folder(batch& out, const entry_key& key) {
+    put_note(out, {"gorbelat: \"", shown_name_of(key, file_name_of(key)).view(),
+                   "\" is a folder: its files are not in this backup\n"});
 }
 
 void note_unsorted(batch& out, std::string_view which, const entry_key& entry, const entry_key& after) {

@@ -23,10 +23,17 @@ constexpr std::size_t longest_written_name = 2 * (key_size - 1) + 1;
 // Write the COPY or the ECHO command for the entry with this key.  An entry
 // whose name a command line cannot carry gets a note instead, and the call
 // returns false.
-// names_shown_by_4dos: the entry is of a listing that 4DOS wrote, whose
-// letters a to z are only how 4DOS shows names.
-bool write_copy(batch& out, const entry_key& key, bool names_shown_by_4dos);
+// shown_by_4dos: the entry is of a listing that 4DOS wrote, whose letters
+// a to z are only how 4DOS shows names.
+bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos);
 bool write_echo(batch& out, const entry_key& key);
+
+// In place of the COPY of a directory's entry, which would copy the files
+// in it into drive, beside each other and over files of the same names: a
+// note that its files are not in this backup.  It leaves out nothing that a
+// user could copy by hand with the batch file's own commands, and a listing
+// of the folder backs its files up.
+void note_folder(batch& out, const entry_key& key);
 
 // Notes on a listing that cannot be compared as it stands: `which` is
 // "old" or "new".

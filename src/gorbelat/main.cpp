@@ -152,9 +152,5 @@ int main(int argc, char* argv[]) {
     put_text(standard_error, " changed");
     flush_text(standard_error);
 
-    // Status 3: the batch file may hold commands it should not, and miss
-    // some it should; status 2: it lacks the entries named in the notes.
-    if ((olist.faults | nlist.faults) != 0)
-        return 3;
-    return counts.left_out > 0 ? 2 : 0;
+    return status_of(olist, nlist, counts);
 }

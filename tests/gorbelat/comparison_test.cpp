@@ -3,6 +3,7 @@
 
 #include "comparison.h"
 #include "reference.h"
+#include "listing_names.h"
 #include "test_streams.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,6 @@
 #include <random>
 
 namespace {
-
-// The listing files' own entries, as the README's routine names them.
-const own_entries old_and_new = own_entries_of("old.lst", "new.lst");
 
 struct walk {
     std::string out;
@@ -61,6 +59,7 @@ void expect_counts(const walk& w, const counts& want) {
     EXPECT_EQ(w.counts.deleted, want.deleted);
     EXPECT_EQ(w.counts.changed, want.changed);
     EXPECT_EQ(w.counts.left_out, want.left_out);
+    EXPECT_EQ(w.counts.folders, want.folders);
 }
 
 const std::string budget_old = "BUDGET   WKS      1024 12-03-90   3:15p";
@@ -196,6 +195,33 @@ TEST(Walk, WritesACommandForEveryDifference) {
         {"lines that no DIR writes", budget_old + "\r" + letter + "\r" + notes + "\r", dos_lines({budget_old}),
          "gorbelat: \"old\" directory file has lines that no DIR writes\r\nCOPY BUDGET.WKS A:\r\n"
          "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n", {0, 0, 1, 0}},
+        // A folder's COPY would copy its files flat onto the drive: a note
+        // in its place, where it is added or changed, counted apart; one
+        // that has gone gets its ECHO.
+        {"folders", dos_lines({"B            <DIR>     01-10-24   9:00a", "GONE         <DIR>     01-10-24   9:00a"}),
+         dos_lines({"A        TXT        10 12-03-90   3:15p", "B            <DIR>     02-10-24   9:00a",
+                    "NEW                  <DIR>  01-10-24  9:00a"}),
+         "COPY A.TXT A:\r\ngorbelat: \"B\" is a folder: its files are not in this backup\r\nECHO GONE\r\n"
+         "gorbelat: \"NEW\" is a folder: its files are not in this backup\r\n", {1, 1, 0, 0, 2}},
+        // DIR's own words in column 0 are no entries, and count for nothing,
+        // also where both listings hold them.
+        {"DIR's words in column 0",
+         dos_lines({"    1 File(s)", "Directory of C:\\WORK\\.", "File not found", letter, "System files exist"}),
+         dos_lines({"    1 File(s)", "Directory of C:\\WORK\\.", "File not found", letter, "Total files listed:",
+                    "File D:\\NOPE2\\*.* not found."}),
+         "", {0, 0, 0, 0}},
+        // 4DOS's DIR /J: DIR's layout in lower case, and 4DOS's count, in
+        // front of every entry; where only one listing has that count, a
+        // line both hold is a listing file's own in it alone.
+        {"4DOS's DIR /J", dos_lines({" 5 bytes in 1 file and 0 dirs", "new      lst        5   1-01-24   0:00",
+                                     "old      lst        5   1-01-24   0:00"}),
+         dos_lines({" 5 bytes in 1 file and 0 dirs", "new      lst        7   1-02-24   0:00",
+                    "old      lst        5   1-01-24   0:00"}),
+         "", {0, 0, 0, 0}},
+        {"4DOS's count in one listing alone", dos_lines({" 5 bytes in 1 file and 0 dirs", letter, "old      lst"}),
+         dos_lines({" 2 File(s)", letter, "old      lst"}),
+         "gorbelat: No COPY command written for \"old.lst\": DOS upper-cases it to another name, so no command "
+         "line can open it as listed\r\n", {1, 0, 0, 1}},
         // Entries whose names no command line can carry: a note each, in
         // place of its command.
         {"entries left out", dos_lines({"AB CD    TXT         1 12-03-90   3:15p", letter, "lc       txt"}),

@@ -2,14 +2,12 @@
 // listing files' own entries, and the checks on a listing as a whole.
 
 #include "listing_reader.h"
+#include "listing_names.h"
 #include "test_streams.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The listing files' own entries, as the README's routine names them.
-const own_entries old_and_new = own_entries_of("old.lst", "new.lst");
 
 std::string key_text(const entry_key& key) {
     return {key.data(), key.size()};
