@@ -52,6 +52,7 @@ for text in APPINFO/GORBELAT.LSM DOC/GORBELAT/LICENSE.TXT DOC/GORBELAT/GORBELAT.
         { sub(/\r$/, "") }
         /[^ -~]/ { print name ":" NR ": a byte outside printable ASCII"; bad = 1; exit }
         length($0) > 79 { print name ":" NR ": longer than 79 columns"; bad = 1; exit }
+        /[A-Za-z]-$/ { print name ":" NR ": a word broken across lines: " $0; bad = 1; exit }
         END { exit bad }' "$work/c/$text" >&2 || exit 1
 done
 tr -d '\r' <"$doc/LICENSE.TXT" | cmp -s - "$source_dir/LICENSE" || fail "LICENSE.TXT is not LICENSE"
