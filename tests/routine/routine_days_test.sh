@@ -61,6 +61,17 @@ notes_are() {
     notes=$(tr -d '\r' <"$c/R/$1.ERR" | grep -E '^(gorbelat|lsort):' || true)
     [ "$notes" = "$2" ] || fail "GORBELAT wrote on standard error:"$'\n'"$notes"$'\n'"where it should write:"$'\n'"$2"
 }
+# The folders' notes, one for each subfolder of C:\WORK, in order, and then
+# the summary.
+#   summary_is N COUNTS
+folders=()
+summary_is() {
+    local folder expected=
+    for folder in "${folders[@]}"; do
+        expected+="gorbelat: \"$folder\" is a folder: its files are not in this backup"$'\n'
+    done
+    notes_are "$1" "${expected}gorbelat:  $2"
+}
 # The last batch file GORDAILY wrote, CR LF as LF.
 batch_is() {
     local batch
@@ -89,6 +100,7 @@ file B.DOC 3000 "1994-05-02 09:10"
 file NOEXT 200 "1994-05-02 09:20"
 file 50%OFF.TXT 100 "1994-05-02 09:30"
 mkdir "$c/WORK/SUB" && file SUB/S.TXT 10 "1994-05-02 09:40"
+folders=(SUB)
 printf 'not a folder\r\n' >"$d/FILE"
 run_days "$d" 'GORDAILY D:\NOPE\BACKUP' 'GORDAILY D:\FILE' 'GORDAILY D:\BACKUP'
 for n in 1 2; do
@@ -98,8 +110,7 @@ for n in 1 2; do
 done
 [ "$(LC_ALL=C ls "$d" | tr '\n' ' ')" = "BACKUP FILE " ] || fail "D: holds $(ls "$d")"
 [ "$(cat "$d/FILE")" = $'not a folder\r' ] || fail "D:\\FILE was overwritten"
-notes_are 3 'gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  4 added, 0 deleted, 0 changed'
+summary_is 3 "4 added, 0 deleted, 0 changed"
 batch_is 'COPY 50%%OFF.TXT D:\BACKUP\
 COPY A.TXT D:\BACKUP\
 COPY B.DOC D:\BACKUP\
@@ -110,8 +121,7 @@ backup_holds "$d/BACKUP" "50%OFF.TXT A.TXT B.DOC NOEXT"
 # differs from its copy, and is copied again.
 day=2
 run_days "$d" 'GORDAILY D:\BACKUP'
-notes_are 1 'gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  0 added, 0 deleted, 4 changed'
+summary_is 1 "0 added, 0 deleted, 4 changed"
 backup_holds "$d/BACKUP" "50%OFF.TXT A.TXT B.DOC NOEXT"
 
 # Day 3: a file changed, one added, one gone, a new subdirectory.  The gone
@@ -122,16 +132,11 @@ file A.TXT 1500 "1994-05-03 10:00"
 file C.TXT 700 "1994-05-03 10:05"
 rm "$c/WORK/B.DOC"
 mkdir "$c/WORK/NEWSUB" && file NEWSUB/N.TXT 10 "1994-05-03 10:10"
+folders=(NEWSUB SUB)
 run_days "$d" 'GORDAILY D:\BACKUP' 'GORDAILY D:\BACKUP' 'DEL D:\BACKUP\B.DOC' 'GORDAILY D:\BACKUP'
-notes_are 1 'gorbelat: "NEWSUB" is a folder: its files are not in this backup
-gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  1 added, 1 deleted, 3 changed'
-notes_are 2 'gorbelat: "NEWSUB" is a folder: its files are not in this backup
-gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  0 added, 1 deleted, 4 changed'
-notes_are 4 'gorbelat: "NEWSUB" is a folder: its files are not in this backup
-gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  0 added, 0 deleted, 4 changed'
+summary_is 1 "1 added, 1 deleted, 3 changed"
+summary_is 2 "0 added, 1 deleted, 4 changed"
+summary_is 4 "0 added, 0 deleted, 4 changed"
 backup_holds "$d/BACKUP" "50%OFF.TXT A.TXT C.TXT NOEXT"
 
 # Day 4: a new backup on a floppy disk, which two big files fill up.  A
@@ -146,9 +151,7 @@ floppy_backup() {   # copies A:\BACKUP to $a, in a session of its own
     "$dosbox_run" "$a" "A:$floppy" -- 'COPY A:\BACKUP\*.* C:\ >NUL' || fail "DOSBox did not copy the floppy"
 }
 run_days "A:$floppy" 'GORDAILY A:\BACKUP'
-notes_are 1 'gorbelat: "NEWSUB" is a folder: its files are not in this backup
-gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  6 added, 0 deleted, 0 changed'
+summary_is 1 "6 added, 0 deleted, 0 changed"
 floppy_backup
 cmp -s "$c/WORK/BIG1.DAT" "$a/BIG1.DAT" || fail "the floppy lacks BIG1.DAT, which fits"
 cmp -s "$c/WORK/BIG2.DAT" "$a/BIG2.DAT" && fail "BIG2.DAT fitted on the floppy: the disk did not fill"
@@ -159,12 +162,8 @@ cmp -s "$c/WORK/BIG2.DAT" "$a/BIG2.DAT" && fail "BIG2.DAT fitted on the floppy: 
 day=5
 rm "$c/WORK/BIG1.DAT"
 run_days "A:$floppy" 'GORDAILY A:\BACKUP' 'DEL A:\BACKUP\BIG1.DAT' 'GORDAILY A:\BACKUP'
-notes_are 1 'gorbelat: "NEWSUB" is a folder: its files are not in this backup
-gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  0 added, 1 deleted, 5 changed'
-notes_are 3 'gorbelat: "NEWSUB" is a folder: its files are not in this backup
-gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  0 added, 0 deleted, 5 changed'
+summary_is 1 "0 added, 1 deleted, 5 changed"
+summary_is 3 "0 added, 0 deleted, 5 changed"
 batch_is 'COPY 50%%OFF.TXT A:\BACKUP\
 COPY A.TXT A:\BACKUP\
 COPY BIG2.DAT A:\BACKUP\
@@ -177,8 +176,6 @@ backup_holds "$a" "50%OFF.TXT A.TXT BIG2.DAT C.TXT NOEXT"
 # Nothing is lost on either.
 day=6
 run_days "$d" 'GORDAILY D:\BACKUP'
-notes_are 1 'gorbelat: "NEWSUB" is a folder: its files are not in this backup
-gorbelat: "SUB" is a folder: its files are not in this backup
-gorbelat:  1 added, 0 deleted, 4 changed'
+summary_is 1 "1 added, 0 deleted, 4 changed"
 backup_holds "$d/BACKUP" "50%OFF.TXT A.TXT BIG2.DAT C.TXT NOEXT"
 echo "routine_days: six days of GORDAILY in DOSBox: every file identical on both backups at the end"
