@@ -357,3 +357,17 @@ TEST(CommonPath, AdmitsOnlyLinesTheReaderTakesAsEntriesADirWrote) {
     }
     EXPECT_GT(admitted, 10000u);
 }
+
+TEST(Entries, ThoseThatBeginAsAListingFilesOwnAreEntriesAllTheSame) {
+    // A listing named with a letter of the code page: the entries that
+    // begin with it are looked at more closely, and are entries still.
+    const own_entries own = own_entries_of("\x81" "ber.lst", "new.lst");
+    const std::string text = dos_lines({"\x81" "BER     LST        12 12-03-90   3:15p",
+                                        "\x81" "BRIG    TXT        10 12-03-90   3:15p", "NEW      LST"});
+    listing l;
+    open_listing(l, text, own);
+    entry_line line;
+    ASSERT_TRUE(next_entry(l, line));
+    EXPECT_EQ(key_text(line.key), "\x81" "BRIG    TXT");
+    EXPECT_FALSE(next_entry(l, line));
+}
