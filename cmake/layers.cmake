@@ -10,7 +10,9 @@
 #   lsort_modules     lsort's modules but its main: text
 #   each program      its main: its modules, host
 # A library's include directory is its own folder alone; what it links
-# brings the folders of the layers below.
+# brings the folders of the layers below.  A module that both programs use
+# gets a library of its own here, over text, which each program's modules
+# link.
 
 add_library(text STATIC src/text/text_stream.cpp src/text/${GORBELAT_HOST}/byte_scans.cpp)
 target_include_directories(text PUBLIC src/text src/text/${GORBELAT_HOST})
