@@ -58,7 +58,7 @@ enum : unsigned char {
     byte_not_dos_name = 1,   // DOS allows it in no name
     byte_command = 2,        // a command interpreter takes it for its own
     byte_lower_letter = 4,   // a to z, which DOS upper-cases on lookup
-    byte_lower_in_page = 8,  // a letter that code page 437 upper-cases
+    byte_lower_in_page = 8,  // a letter of the code page that DOS upper-cases to another
 };
 
 constexpr std::array<unsigned char, 256> byte_classes = [] {
@@ -79,18 +79,19 @@ constexpr std::array<unsigned char, 256> byte_classes = [] {
     mark("&^`"sv, byte_command);
     mark(" "sv, byte_blank);
     mark("abcdefghijklmnopqrstuvwxyz"sv, byte_lower_letter);
-    // Those that DOS's upper-case table (code page 437, MS-DOS's and
-    // DOSBox's default) maps to another: a lookup of a name holding one
-    // finds another name, or none.
-    mark("\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x91\x93\x94\x95\x96\x97\x98\xa0\xa1\xa2\xa3\xa4"sv,
-         byte_lower_in_page);
     return classes;
 }();
 
-unsigned classes_of(std::string_view text) {
+// The bytes of 80h and above are classed by the table DOS looks names up
+// with: one it maps to another makes a lookup find another name, or none.
+unsigned classes_of(std::string_view text, const upper_case_table& upper_case) {
     unsigned bits = 0;
-    for (char c : text)
-        bits |= byte_classes[static_cast<unsigned char>(c)];
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        bits |= byte_classes[byte];
+        if (byte >= 0x80 && upper_case[byte - 0x80] != byte)
+            bits |= byte_lower_in_page;
+    }
     return bits;
 }
 
@@ -108,7 +109,7 @@ struct file_name {
 };
 
 // Finds what keeps a command line from carrying the file's name.
-void check_name(file_name& file) {
+void check_name(file_name& file, const upper_case_table& upper_case) {
     const name_parts& parts = file.parts;
     file.other_case = false;
     if (parts.column_8 != ' ') {
@@ -117,7 +118,7 @@ void check_name(file_name& file) {
     }
     // Any blank left in a name or an extension without its filling blanks
     // has something behind it.
-    unsigned bits = classes_of(parts.name) | classes_of(parts.extension);
+    unsigned bits = classes_of(parts.name, upper_case) | classes_of(parts.extension, upper_case);
     if (bits & byte_blank) {
         file.fault = name_fault::blank;
         return;
@@ -140,11 +141,11 @@ void append_written(file_name& file, std::string_view text) {
     file.written_length = static_cast<std::size_t>(at - file.written.data());
 }
 
-file_name file_name_of(const entry_key& key, bool shown_by_4dos = false) {
+file_name file_name_of(const entry_key& key, const upper_case_table& upper_case, bool shown_by_4dos = false) {
     file_name file;
     file.parts = parts_of(key, shown_by_4dos);
     file.written_length = 0;
-    check_name(file);
+    check_name(file, upper_case);
     const name_parts& parts = file.parts;
     file.switches_echo =
         parts.extension.empty() && (same_letters(parts.name, "ON"sv) || same_letters(parts.name, "OFF"sv));
@@ -156,26 +157,35 @@ file_name file_name_of(const entry_key& key, bool shown_by_4dos = false) {
     return file;
 }
 
-// A name as a note shows it: every byte that a terminal could take for a
-// control, the backslash and the double quote as \xHH, so that a note shows
-// every byte and sends none.  Made only for a note.
+constexpr std::string_view hex_digits = "0123456789ABCDEF";
+
+// A byte as a message shows it, at into: as itself, or as \xHH where a
+// terminal could take it for a control (outside 0x20 to 0x7E; 0x9B is CSI
+// on an 8-bit terminal) or it is one of also_hex.  Returns how many
+// characters that takes.
+std::size_t show_byte(char c, std::string_view also_hex, char* into) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte <= '~' && also_hex.find(c) == std::string_view::npos) {
+        into[0] = c;
+        return 1;
+    }
+    into[0] = '\\';
+    into[1] = 'x';
+    into[2] = hex_digits[byte >> 4];
+    into[3] = hex_digits[byte & 0xf];
+    return 4;
+}
+
+// A name as a note shows it, its backslashes and double quotes as \xHH
+// too, so that a note shows every byte, sends none, and quotes the name
+// plainly.  Made only for a note.
 struct shown_name {
     std::array<char, 4 * key_size> text;
     std::size_t length = 0;
 
     void append(std::string_view piece) {
-        constexpr std::string_view hex = "0123456789ABCDEF";
-        for (char c : piece) {
-            auto byte = static_cast<unsigned char>(c);
-            if (byte < ' ' || byte > '~' || c == '\\' || c == '"') {
-                text[length++] = '\\';
-                text[length++] = 'x';
-                text[length++] = hex[byte >> 4];
-                text[length++] = hex[byte & 0xf];
-            } else {
-                text[length++] = c;
-            }
-        }
+        for (char c : piece)
+            length += show_byte(c, "\\\""sv, text.data() + length);
     }
     std::string_view view() const { return {text.data(), length}; }
 };
@@ -239,20 +249,27 @@ bool note_left_out(batch& out, std::string_view command, name_fault fault, const
 
 } // namespace
 
+void put_shown(text_output& out, std::string_view text) {
+    for (char c : text) {
+        char shown[4];
+        put_text(out, {shown, show_byte(c, {}, shown)});
+    }
+}
+
 bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos) {
-    file_name file = file_name_of(key, shown_by_4dos);
+    file_name file = file_name_of(key, *out.upper_case, shown_by_4dos);
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.other_case             ? name_fault::other_case
                                                      : name_fault::none;
     if (note_left_out(out, "COPY"sv, fault, key, file))
         return false;
     // Neither the name nor the drive holds a control byte, a newline least.
-    put_line(out.commands, {"COPY "sv, file.command_text(), " "sv, out.drive});
+    put_text_line(out.commands, {"COPY "sv, file.command_text(), " "sv, out.drive});
     return true;
 }
 
 bool write_echo(batch& out, const entry_key& key) {
-    file_name file = file_name_of(key);
+    file_name file = file_name_of(key, *out.upper_case);
     // Every interpreter shows "ECHO.ON" as ON, but FreeCOM and cmd.exe take
     // any separator in front of ON or OFF for the switch: no form shows the
     // name on all of them.  A name that a lookup would upper-case is shown
@@ -262,19 +279,19 @@ bool write_echo(batch& out, const entry_key& key) {
                                                      : name_fault::none;
     if (note_left_out(out, "ECHO"sv, fault, key, file))
         return false;
-    put_line(out.commands, {"ECHO "sv, file.command_text()});
+    put_text_line(out.commands, {"ECHO "sv, file.command_text()});
     return true;
 }
 
 void note_folder(batch& out, const entry_key& key) {
-    put_note(out, {"gorbelat: \"", shown_name_of(key, file_name_of(key)).view(),
+    put_note(out, {"gorbelat: \"", shown_name_of(key, file_name_of(key, *out.upper_case)).view(),
                    "\" is a folder: its files are not in this backup\n"});
 }
 
 void note_unsorted(batch& out, std::string_view which, const entry_key& entry, const entry_key& after) {
     put_note(out, {"gorbelat: \"", which, "\" directory file is not sorted: \"",
-                   shown_name_of(entry, file_name_of(entry)).view(), "\" after \"",
-                   shown_name_of(after, file_name_of(after)).view(), "\"\n"});
+                   shown_name_of(entry, file_name_of(entry, *out.upper_case)).view(), "\" after \"",
+                   shown_name_of(after, file_name_of(after, *out.upper_case)).view(), "\"\n"});
 }
 
 void note_odd_lines(batch& out, std::string_view which) {

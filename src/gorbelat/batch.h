@@ -4,6 +4,7 @@
 
 #include "listing_reader.h"
 #include "text_stream.h"
+#include "upper_case.h"
 
 #include <array>
 #include <cstddef>
@@ -13,6 +14,8 @@ struct batch {
     text_output& commands;
     text_output& notes;
     std::string_view drive;   // where COPY copies to, written as it was given
+    // How DOS upper-cases bytes of 80h and above in a name it looks up.
+    const upper_case_table* upper_case = &code_page_437_upper_case;
 };
 
 // The longest name a command writes: a name field and an extension
@@ -34,6 +37,10 @@ bool write_echo(batch& out, const entry_key& key);
 // user could copy by hand with the batch file's own commands, and a listing
 // of the folder backs its files up.
 void note_folder(batch& out, const entry_key& key);
+
+// Writes text as the messages show it: every byte outside 0x20 to 0x7E as
+// \xHH, so that a terminal acts on none; a backslash as it is, as in a path.
+void put_shown(text_output& out, std::string_view text);
 
 // Notes on a listing that cannot be compared as it stands: `which` is
 // "old" or "new".

@@ -73,17 +73,17 @@ void open_listing(listing& l, std::string_view text, const own_entries& own) {
 bool next_entry(listing& l, entry_line& line) {
     for (;;) {
         text_line read = read_text_line(l.text, line.text.data(), line.text.size());
-        if (read.length == 0) {
+        if (read.stored == 0) {
             check_whole(l);
             return false;
         }
         l.any_line = true;
         // Any line without its line end is the last.
         l.cut_off = !read.has_line_end;
-        line.length = read.length;
+        line.length = read.stored;
         std::string_view kept = kept_characters_of(line);
         classified_line facts =
-            classify_line(*l.own, l.tally.counted_by_4dos, kept, read.characters, read.lone_cr_behind);
+            classify_line(*l.own, l.tally.counted_by_4dos, kept, read.line_characters, read.lone_cr_behind);
         if (!facts.from_dir)
             l.faults |= listing_lines_not_from_dir;
         count_line(l.tally, facts.kind, kept);
@@ -96,6 +96,16 @@ bool next_entry(listing& l, entry_line& line) {
 }
 
 namespace {
+
+// The common path pays: 51 instructions a listing line with it, 94
+// without, on a pair of 1M-entry listings.  A build without fast paths
+// leaves every line to the general one, so that the tests hold the two
+// alike.
+#if defined(GORBELAT_NO_FAST_PATHS)
+constexpr bool take_common_path = false;
+#else
+constexpr bool take_common_path = true;
+#endif
 
 // Where pass_over_ordinary_entries stopped: the first line it did not take,
 // the key of the last entry it took, and how many it took.
@@ -120,10 +130,10 @@ struct ordinary_entries {
         const char* lf;
         // Most lines are as long as the one before: one check of where the
         // LF would stand costs less than a search for it.
-        if (host_checks_line_ends && length >= 16 && length < rest && host_line_ends_at(next, length)) {
+        if (checks_line_ends && length >= 16 && length < rest && line_ends_at(next, length)) {
             lf = next + length;
         } else {
-            lf = host_find_lf(next, rest);
+            lf = find_lf(next, rest);
             if (lf == nullptr)
                 break;
         }
@@ -158,10 +168,12 @@ void skip_common_lines(listing& a, listing& b) {
     const char* next = common.front;
     const char* const end = common.front + common.alike;
     while ((found & ~known) == 0) {
-        ordinary_entries passed = pass_over_ordinary_entries(next, end, own, last_key);
-        next = passed.next;
-        last_key = passed.last_key;
-        shared.listed += passed.count;
+        if (take_common_path) {
+            ordinary_entries passed = pass_over_ordinary_entries(next, end, own, last_key);
+            next = passed.next;
+            last_key = passed.last_key;
+            shared.listed += passed.count;
+        }
         // Every other line, by the rule that the reader follows.
         common.handed_out = static_cast<std::size_t>(next - common.front);
         common_line line;

@@ -63,10 +63,10 @@ inline classified_line classify_line(const own_entries& own, bool shown_by_4dos,
     classified_line line{line_kind::entry, key_of(kept), characters <= longest_dir_line && !lone_cr_behind};
     // Headers, the closing count and empty lines begin with a blank or a
     // control byte; bytes of 0x80 and above are letters of the code page.
-    if (begins_ordinary_entry(own, kept.empty() ? '\0' : kept[0]))
+    const char first = kept.empty() ? '\0' : kept[0];
+    if (begins_ordinary_entry(own, first))
         return line;
-    auto first = static_cast<unsigned char>(kept[0]);
-    if (first <= ' ' || is_dir_words(kept))
+    if (static_cast<unsigned char>(first) <= ' ' || is_dir_words(kept))
         line.kind = line_kind::other;
     else if (first == '.' || is_own_entry(own, line.key.data(), shown_by_4dos))
         line.kind = line_kind::passed_over;
@@ -79,6 +79,7 @@ inline classified_line classify_line(const own_entries& own, bool shown_by_4dos,
 // 79 with a CR in front of its LF or not, so that its key lies whole in it
 // and nothing of it is passed over, where a lone CR would make it a line no
 // DIR writes.  That it sorts behind the entry before is the caller's check.
+static_assert(kept_characters > key_size, "an entry line keeps a whole key and more");
 inline bool is_ordinary_line(const own_entries& own, const char* line, std::size_t bytes_to_lf) {
     // One compare for both bounds: below key_size + 1 the difference wraps.
     return bytes_to_lf - (key_size + 1) < kept_characters - key_size && begins_ordinary_entry(own, line[0]);

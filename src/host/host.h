@@ -6,16 +6,13 @@
 // host_dos.cpp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #if !defined(GORBELAT_HOST_DOS)
 #include <cerrno>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #endif
 
 // An open file, as the host names it.
@@ -28,32 +25,11 @@ inline constexpr host_file host_standard_input = 0;
 inline constexpr host_file host_standard_output = 1;
 inline constexpr host_file host_standard_error = 2;
 
-// The size of a read block, of each of gorbelat's two listing blocks, and
-// of the output buffer.  A DOS program has one 64 KiB segment for code,
-// data and stack together: gorbelat has room there for two listing blocks
-// of 16 KiB, and the larger they are, the fewer reads and the fewer times
-// the walk starts its bulk compare and its scans anew; lsort has room for
-// an 8 KiB block beside its memory for sorting.
+// The longest path lsort builds, and host_follow_links writes: on DOS any
+// argument of the command tail, a separator and a temporary file's name.
 #if defined(GORBELAT_HOST_DOS)
-inline constexpr std::size_t host_read_block_size = 8 * 1024;
-inline constexpr std::size_t host_listing_block_size = 16 * 1024;
-inline constexpr std::size_t host_output_buffer_size = 4 * 1024;
-#else
-inline constexpr std::size_t host_read_block_size = 128 * 1024;
-inline constexpr std::size_t host_listing_block_size = host_read_block_size;
-inline constexpr std::size_t host_output_buffer_size = 64 * 1024;
-#endif
-
-// lsort's memory for sorting (its runs, and the blocks that merge them),
-// and the longest path it builds.  The DOS program's must leave room in its
-// segment for code, stack and the blocks above.  On other hosts the memory
-// is the same for every input, so that a larger one costs no more of it.
-#if defined(GORBELAT_HOST_DOS)
-inline constexpr std::size_t host_sort_memory_size = 32 * 1024;
-// Any argument of the command tail, a separator and a temporary file's name.
 inline constexpr std::size_t host_path_size = 144;
 #else
-inline constexpr std::size_t host_sort_memory_size = 4 * 1024 * 1024;
 inline constexpr std::size_t host_path_size = 4096;
 #endif
 
@@ -88,57 +64,6 @@ inline constexpr std::string_view host_temporary_variable = "TMPDIR";
 inline constexpr std::string_view host_default_temporary_directory = "/tmp";
 inline constexpr bool host_rename_replaces = true;
 inline constexpr bool host_has_links = true;
-#endif
-
-// The two scans that the walk runs over nearly every byte of both listings.
-// The DOS build has the C library's memory functions only as calls, and
-// its memcmp gives no place: there each is a single string instruction.
-//
-// The number of bytes at the fronts of a and b that are alike, of at most
-// size.
-std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size);
-
-// The first of size bytes at text that is an LF, or null.
-#if defined(GORBELAT_HOST_DOS)
-inline const char* host_find_lf(const char* text, std::size_t size) {
-    if (size == 0)
-        return nullptr;
-    bool found;
-    // Stops one byte behind the first LF, or behind the end.
-    asm("repne scasb" : "+D"(text), "+c"(size), "=@ccz"(found) : "a"('\n') : "memory");
-    return found ? text - 1 : nullptr;
-}
-#else
-inline const char* host_find_lf(const char* text, std::size_t size) {
-    return static_cast<const char*>(std::memchr(text, '\n', size));
-}
-#endif
-
-// Whether text[length] is an LF and none of the bytes in front of it is
-// one: most lines of a listing are as long as the one before, and where 16
-// bytes are compared at once, that costs less than a search.  Where it does
-// not, host_checks_line_ends is false and the walk does not ask.
-// Precondition: 16 <= length, and length + 1 bytes at text.
-#if !defined(GORBELAT_HOST_DOS) && defined(__SSE2__)
-inline constexpr bool host_checks_line_ends = true;
-inline bool host_line_ends_at(const char* text, std::size_t length) {
-    if (text[length] != '\n')
-        return false;
-    const __m128i lf = _mm_set1_epi8('\n');
-    auto lfs_in = [&](std::size_t at) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), lf);
-    };
-    // The last 16 in front of the LF, and every 16 in front of them.
-    __m128i found = lfs_in(length - 16);
-    for (std::size_t at = 0; at + 16 < length; at += 16)
-        found = _mm_or_si128(found, lfs_in(at));
-    return _mm_movemask_epi8(found) == 0;
-}
-#else
-inline constexpr bool host_checks_line_ends = false;
-inline bool host_line_ends_at(const char* text, std::size_t length) {
-    return host_find_lf(text, length + 1) == text + length;
-}
 #endif
 
 // Opens each of standard input, output and error that the program was
@@ -237,6 +162,12 @@ void host_release_interruptions();
 // that the directory has no room for another: a full root directory on DOS
 // refuses a new file as access denied (DOSBox: as not found).
 bool host_may_mean_full_directory(host_error error);
+
+// How DOS upper-cases the bytes 80h to FFh of a file name before it looks
+// the name up: entry c - 80h is what c becomes.  Only DOS says, in the
+// table it gives for file names (INT 21h AX=6504h): false where it gives
+// none, and on every other host, and table is left as it was.
+bool host_file_name_upper_case(std::array<unsigned char, 128>& table);
 
 // Words for an error: "No such file or directory", "Permission denied",
 // "Too many open files" and "No space left on device", the same on every

@@ -18,22 +18,6 @@
 #define O_CLOEXEC 0
 #endif
 
-std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size) {
-    // In ever smaller steps, each one ending inside the step before; a loop
-    // of its own for each, so that each compare has a fixed size, which the
-    // compiler makes a few word compares.
-    std::size_t same = 0;
-    while (same + 256 <= size && std::memcmp(a + same, b + same, 256) == 0)
-        same += 256;
-    while (same + 32 <= size && std::memcmp(a + same, b + same, 32) == 0)
-        same += 32;
-    while (same + 8 <= size && std::memcmp(a + same, b + same, 8) == 0)
-        same += 8;
-    while (same < size && a[same] == b[same])
-        ++same;
-    return same;
-}
-
 void host_open_standard_files() {
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
@@ -279,4 +263,8 @@ std::string_view host_error_text(host_error error) {
             return words.text;
     const char* text = std::strerror(error);
     return text ? text : "Unknown error";
+}
+
+bool host_file_name_upper_case(std::array<unsigned char, 128>&) {
+    return false;
 }

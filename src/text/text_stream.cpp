@@ -78,8 +78,6 @@ void put_bytes(text_output& out, const char* data, std::size_t size) {
 
 } // namespace
 
-// Looks for a lone CR among the characters of a piece of a line that lie
-// behind the first `kept` characters of the line.
 void find_lone_cr(const char* raw, std::size_t characters, std::size_t kept, line_scan& scan) {
     std::size_t from = scan.characters < kept ? kept - scan.characters : 0;
     scan.lone_cr_behind = from < characters && std::memchr(raw + from, '\r', characters - from);
@@ -136,7 +134,7 @@ common_text find_common_text(text_input& a, text_input& b) {
     cut_at_ctrl_z(a, a.end);
     // Compared in bulk: most lines of two listings of one directory are alike.
     const std::size_t n = std::min(unread(a), unread(b));
-    std::size_t same = host_alike_bytes(a.next, b.next, n);
+    std::size_t same = alike_bytes(a.next, b.next, n);
     b.checked = std::max(b.checked, b.next + same);
     return {a.next, same, 0};
 }
@@ -159,7 +157,7 @@ void put_text(text_output& out, std::string_view text) {
     put_bytes(out, text.data(), text.size());
 }
 
-void put_line(text_output& out, std::initializer_list<std::string_view> pieces) {
+void put_text_line(text_output& out, std::initializer_list<std::string_view> pieces) {
     std::size_t size = 2;
     for (std::string_view piece : pieces) {
         assert(piece.find('\n') == std::string_view::npos);

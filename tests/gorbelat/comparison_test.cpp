@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -33,14 +34,18 @@ walk compare(std::string_view olist, std::string_view nlist, std::size_t block_s
     // either is seen by AddressSanitizer.
     std::unique_ptr<char[]> old_text(new char[olist.size()]);
     std::unique_ptr<char[]> new_text(new char[nlist.size()]);
+    // Through blocks that lie side by side, the old listing's first, as
+    // the program's do: a look for a Ctrl-Z that strays in front of the new
+    // listing's block finds the old one's text.
+    std::unique_ptr<char[]> blocks(new char[2 * std::max<std::size_t>(block_size, 1)]);
     listing old_listing;
     listing new_listing;
     if (block_size == 0) {
         open_listing(old_listing, {old_text.get(), std::copy(olist.begin(), olist.end(), old_text.get())}, old_and_new);
         open_listing(new_listing, {new_text.get(), std::copy(nlist.begin(), nlist.end(), new_text.get())}, old_and_new);
     } else {
-        open_listing(old_listing, old_source.source(), old_source.block.get(), block_size, old_and_new);
-        open_listing(new_listing, new_source.source(), new_source.block.get(), block_size, old_and_new);
+        open_listing(old_listing, old_source.source(), blocks.get(), block_size, old_and_new);
+        open_listing(new_listing, new_source.source(), blocks.get() + block_size, block_size, old_and_new);
     }
     batch_capture capture;
     batch out{capture.commands_out, capture.notes_out, "A:"};
@@ -222,6 +227,41 @@ TEST(Walk, WritesACommandForEveryDifference) {
          dos_lines({" 2 File(s)", letter, "old      lst"}),
          "gorbelat: No COPY command written for \"old.lst\": DOS upper-cases it to another name, so no command "
          "line can open it as listed\r\n", {1, 0, 0, 1}},
+        // The last key of a stretch both listings share is kept for the
+        // order check behind it.
+        {"out of order right behind a shared stretch", dos_lines({"AAA", "BBB", "MMM", "CCC"}),
+         dos_lines({"AAA", "BBB", "MMM", "DDD"}),
+         "gorbelat: \"old\" directory file is not sorted: \"CCC\" after \"MMM\"\r\n"
+         "gorbelat: \"new\" directory file is not sorted: \"DDD\" after \"MMM\"\r\n"
+         "ECHO CCC\r\nCOPY DDD A:\r\n", {1, 1, 0, 0}},
+        // LF line ends, where both listings hold them alike, short of DIR's
+        // count.
+        {"LF line ends short of the count where both listings are alike",
+         "    3 File(s)\n" + budget_old + "\n" + letter + "\n", "    3 File(s)\n" + budget_old + "\n" + letter + "\n",
+         "gorbelat: \"old\" directory file is not whole: it holds 2 of the 3 entries that DIR counted\r\n"
+         "gorbelat: \"new\" directory file is not whole: it holds 2 of the 3 entries that DIR counted\r\n",
+         {0, 0, 0, 0}},
+        // A Ctrl-Z inside the last line ends it there, in a line both hold
+        // alike or in one that differs, with a CR in front of it or not.
+        {"a Ctrl-Z inside a last line both hold", dos_lines({letter}) + "NOTES    TXT\x1a  300",
+         dos_lines({letter}) + "NOTES    TXT\x1a  301",
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n"
+         "gorbelat: \"new\" directory file is not whole: its last line has no line end\r\n", {0, 0, 0, 0}},
+        {"a Ctrl-Z behind a CR in a last line", dos_lines({letter}) + "NOTES    TXT\r\x1a\n",
+         dos_lines({letter}) + "NOTES    TXT\r",
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n"
+         "gorbelat: \"new\" directory file is not whole: its last line has no line end\r\n", {0, 0, 0, 0}},
+        {"a Ctrl-Z behind a CR in a last line of the new listing",
+         dos_lines({budget_old, letter, notes, report, budget_new}) + "ZZ       TXT\r",
+         dos_lines({budget_old, letter, notes, report, budget_new}) + "ZZ       TXT\r\x1a\n",
+         "gorbelat: \"old\" directory file is not sorted: \"BUDGET.WKS\" after \"REPORT.DOC\"\r\n"
+         "gorbelat: \"new\" directory file is not sorted: \"BUDGET.WKS\" after \"REPORT.DOC\"\r\n"
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n"
+         "gorbelat: \"new\" directory file is not whole: its last line has no line end\r\n", {0, 0, 0, 0}},
+        {"a Ctrl-Z inside a last line that differs", dos_lines({letter}) + "NOTES    TXT   300\x1a\r\n",
+         dos_lines({letter}) + "NOTES    TXT   301\r\n",
+         "COPY NOTES.TXT A:\r\n"
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n", {0, 0, 1, 0}},
         // Entries whose names no command line can carry: a note each, in
         // place of its command.
         {"entries left out", dos_lines({"AB CD    TXT         1 12-03-90   3:15p", letter, "lc       txt"}),
@@ -240,6 +280,23 @@ TEST(Walk, WritesACommandForEveryDifference) {
             EXPECT_EQ(w.interleaved, e.out) << e.what << ", block " << block_size;
             expect_counts(w, e.counts);
         }
+}
+
+TEST(Walk, AListingComparedWithItselfYieldsNothing) {
+    // Larger than a DOS program's read block, ending in a Ctrl-Z.
+    std::vector<std::string> lines = {" Volume in drive C is WORK", "   1802 file(s)", ".", ".."};
+    for (int i = 0; i < 1800; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "F%07d TXT %9d 12-03-90   3:15p", i, i * 7);
+        lines.push_back(line);
+    }
+    const std::string text = dos_lines(lines) + "\x1a";
+    for (auto [block_size, step] : {std::pair<std::size_t, std::size_t>{0, 0}, {128 * 1024, 128 * 1024},
+                                    {16 * 1024, 16 * 1024}, {331, 17}}) {
+        walk w = compare(text, text, block_size, step);
+        EXPECT_EQ(w.interleaved, "") << block_size;
+        expect_counts(w, change_counts{});
+    }
 }
 
 TEST(Walk, StopsRightAfterAFailedReadAndKeepsWhatItWrote) {

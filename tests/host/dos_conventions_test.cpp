@@ -93,3 +93,28 @@ TEST(DosErrors, EveryOtherCodeIsUnknown) {
     for (int error : {0x00, 0x01, 0x06, 0x0C, 0x12, 0x20, 0x26, 0x28, 0x52, 0x54, 0xFF})
         EXPECT_EQ(dos_error_text(error), "Unknown error") << error;
 }
+
+TEST(UpperCaseTable, DossAnswerIsTakenWhereItIsATableForFileNames) {
+    // As DOS gives it: its size, low byte first, then one byte for each of
+    // 80h to FFh; code page 850's maps 80h to C among others.
+    std::vector<unsigned char> answer = {128, 0};
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+        answer.push_back(static_cast<unsigned char>(byte == 0x80 ? 'C' : byte));
+    std::array<unsigned char, 128> before;
+    before.fill('?');
+    std::array<unsigned char, 128> table = before;
+    EXPECT_TRUE(read_dos_upper_case_table(answer.data(), table));
+    EXPECT_EQ(table[0], 'C');
+    EXPECT_EQ(table[0x81 - 0x80], 0x81);
+    for (unsigned size : {0u, 127u, 256u, 0x8000u}) {
+        answer[0] = static_cast<unsigned char>(size & 0xFF);
+        answer[1] = static_cast<unsigned char>(size >> 8);
+        table = before;
+        EXPECT_FALSE(read_dos_upper_case_table(answer.data(), table)) << size;
+        EXPECT_EQ(table, before) << size;
+    }
+    // Only DOS gives one.
+    table = before;
+    EXPECT_FALSE(host_file_name_upper_case(table));
+    EXPECT_EQ(table, before);
+}

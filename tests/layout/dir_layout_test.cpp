@@ -2,6 +2,7 @@
 // and the listing files' own entries in every layout and case.
 
 #include "dir_layout.h"
+#include "upper_case.h"
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,11 @@ TEST(DirWords, AreTheLinesInColumn0ThatDirsWriteOfTheirOwn) {
         EXPECT_EQ(is_dir_words(line), words) << line;
     // Each begins with a byte the walk's common path leaves to the reader.
     const own_entries none = own_entries_of("a:x", "a:y");
-    for (auto [line, words] : lines)
-        if (words)
+    for (auto [line, words] : lines) {
+        if (words) {
             EXPECT_FALSE(begins_ordinary_entry(none, line[0])) << line;
+        }
+    }
 }
 
 TEST(DirectoryEntries, HaveDirInPlaceOfTheSizeInEveryLayout) {
@@ -95,7 +98,27 @@ TEST(OwnEntries, AreMatchedInEachLayoutAndInAnyCaseWhere4DosShowsThem) {
         EXPECT_EQ(own(entries, e.columns, false), e.by_dir) << e.columns;
         EXPECT_EQ(own(entries, e.columns, true), e.by_4dos) << e.columns;
         // The walk's common path leaves every own entry to the reader.
-        if (e.by_dir || e.by_4dos)
+        if (e.by_dir || e.by_4dos) {
             EXPECT_FALSE(begins_ordinary_entry(entries, e.columns[0])) << e.columns;
+        }
     }
+}
+
+TEST(OwnEntries, BeginWithBytesTheCommonPathLeavesToTheReader) {
+    // Whatever letter a listing's name begins with, in either case.
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const std::string name = std::string(1, letter) + "old.lst";
+        const own_entries entries = own_entries_of(name, "new.lst");
+        for (char first : {letter, static_cast<char>(letter - 'A' + 'a')})
+            EXPECT_FALSE(begins_ordinary_entry(entries, first)) << name << " " << first;
+    }
+}
+
+TEST(UpperCaseTable, CodePage437MapsItsLowerCaseLettersAlone) {
+    std::string mapped;
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+        if (code_page_437_upper_case[byte - 0x80] != byte)
+            mapped += static_cast<char>(byte);
+    EXPECT_EQ(mapped, "\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x91\x93\x94\x95\x96\x97\x98"
+                      "\xa0\xa1\xa2\xa3\xa4");
 }

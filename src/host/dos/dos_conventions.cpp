@@ -51,3 +51,12 @@ std::string_view dos_error_text(int error) {
         return "Unknown error";
     }
 }
+
+bool read_dos_upper_case_table(const unsigned char* answer, std::array<unsigned char, 128>& into) {
+    unsigned size = answer[0] | static_cast<unsigned>(answer[1]) << 8;
+    if (size != into.size())
+        return false;
+    for (std::size_t i = 0; i < into.size(); ++i)
+        into[i] = answer[2 + i];
+    return true;
+}

@@ -50,3 +50,9 @@ void split_command_tail(std::string_view tail, command_arguments& arguments);
 // "Input/output error" (a disk that cannot be read or written), as the
 // other hosts say them; "Unknown error" for every other code.
 std::string_view dos_error_text(int error);
+
+// The table of how DOS upper-cases the bytes 80h to FFh of a file name,
+// as INT 21h AX=6504h points at it: a 16-bit size, low byte first, then
+// the entries.  A table of any size but 128 is none DOS gives for file
+// names: false, and into is left as it was.
+bool read_dos_upper_case_table(const unsigned char* answer, std::array<unsigned char, 128>& into);

@@ -349,15 +349,30 @@ std::size_t strlen(const char* text) {
 
 }
 
-// The same string instruction as memcmp, which gives the place where the
-// bytes differ.
-std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size) {
-    if (size == 0)
-        return 0;
-    const char* p = a;
-    const char* q = b;
-    bool alike;
-    // Stops one byte behind the first that differs, or behind the end.
-    asm("repe cmpsb" : "+S"(p), "+D"(q), "+c"(size), "=@ccz"(alike) : : "memory");
-    return static_cast<std::size_t>(p - a) - (alike ? 0 : 1);
+bool host_file_name_upper_case(std::array<unsigned char, 128>& table) {
+    // Its answer: the number 4, then a far pointer to the table, offset
+    // first, which lies outside the program's segment.
+    unsigned char answer[5] = {};
+    unsigned ax = 0x6504;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(0xFFFF), "c"(sizeof answer), "d"(0xFFFF), "D"(answer)
+                 : "memory");
+    if (failed || answer[0] != 4)
+        return false;
+    unsigned offset = answer[1] | static_cast<unsigned>(answer[2]) << 8;
+    unsigned segment = answer[3] | static_cast<unsigned>(answer[4]) << 8;
+    unsigned char copy[2 + sizeof table];
+    unsigned char* into = copy;
+    unsigned count = sizeof copy;
+    // Copied from segment:offset into the program's segment, DS restored.
+    asm volatile("push %%ds\n\t"
+                 "mov %w3, %%ds\n\t"
+                 "rep movsb\n\t"
+                 "pop %%ds"
+                 : "+S"(offset), "+D"(into), "+c"(count)
+                 : "r"(segment)
+                 : "memory");
+    return read_dos_upper_case_table(copy, table);
 }
