@@ -86,6 +86,7 @@ inline classified_line classify_line(const own_entries& own, bool shown_by_4dos,
 // 79 with a CR in front of its LF or not, so that its key lies whole in it
 // and nothing of it is passed over, where a lone CR would make it a line no
 // DIR writes.  That it sorts behind the entry before is the caller's check.
+static_assert(kept_characters > key_size, "an entry line keeps a whole key and more");
 inline bool is_ordinary_line(const own_entries& own, const char* line, std::size_t bytes_to_lf) {
     // One compare for both bounds: below key_size + 1 the difference wraps.
     return bytes_to_lf - (key_size + 1) < kept_characters - key_size && begins_ordinary_entry(own, line[0]);

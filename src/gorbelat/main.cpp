@@ -32,7 +32,7 @@ constexpr std::string_view usage =
 constexpr std::size_t listing_block_size = 16 * 1024;
 // What is left of the segment: a batch file is a small part of what the
 // program reads.
-constexpr std::size_t output_buffer_size = 3 * 1024 + 512;
+constexpr std::size_t output_buffer_size = 3 * 1024;
 #else
 constexpr std::size_t listing_block_size = 128 * 1024;
 constexpr std::size_t output_buffer_size = 64 * 1024;

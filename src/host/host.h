@@ -146,8 +146,9 @@ std::uint32_t host_process_number();
 
 // From now on, an interruption (POSIX: SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
 // SIGTERM, SIGXCPU, SIGXFSZ; DOS: Ctrl-C or Ctrl-Break) calls
-// cleanup(state) and ends the program.  On DOS a critical error is answered
-// "Fail", so that the call fails and the caller cleans up.  cleanup must
+// cleanup(state) and ends the program.  (On DOS every program answers a
+// critical error "Fail" from its start, so that the call fails and the
+// caller cleans up.)  cleanup must
 // use nothing but host_close, host_rename and host_remove.
 void host_on_interruption(void (*cleanup)(void* state), void* state);
 

@@ -251,6 +251,13 @@ TEST(Walk, WritesACommandForEveryDifference) {
          dos_lines({letter}) + "NOTES    TXT\r",
          "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n"
          "gorbelat: \"new\" directory file is not whole: its last line has no line end\r\n", {0, 0, 0, 0}},
+        {"a Ctrl-Z behind a CR in a last line of the new listing",
+         dos_lines({budget_old, letter, notes, report, budget_new}) + "ZZ       TXT\r",
+         dos_lines({budget_old, letter, notes, report, budget_new}) + "ZZ       TXT\r\x1a\n",
+         "gorbelat: \"old\" directory file is not sorted: \"BUDGET.WKS\" after \"REPORT.DOC\"\r\n"
+         "gorbelat: \"new\" directory file is not sorted: \"BUDGET.WKS\" after \"REPORT.DOC\"\r\n"
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n"
+         "gorbelat: \"new\" directory file is not whole: its last line has no line end\r\n", {0, 0, 0, 0}},
         {"a Ctrl-Z inside a last line that differs", dos_lines({letter}) + "NOTES    TXT   300\x1a\r\n",
          dos_lines({letter}) + "NOTES    TXT   301\r\n",
          "COPY NOTES.TXT A:\r\n"

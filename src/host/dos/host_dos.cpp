@@ -254,16 +254,14 @@ extern "C" void dos_run_interruption_cleanup() {
 }
 
 extern "C" char dos_break_handler[];
-extern "C" char dos_critical_error_handler[];
 
 void host_on_interruption(void (*cleanup)(void* state), void* state) {
     interruption_cleanup = cleanup;
     interruption_state = state;
-    // DOS puts the handlers it found back when the program ends.
+    // DOS puts the handler it found back when the program ends.  Critical
+    // errors are answered from the start on (host_dos_start.S).
     unsigned ax = 0x2523;
     dos_call(ax, 0, 0, dos_break_handler);
-    ax = 0x2524;
-    dos_call(ax, 0, 0, dos_critical_error_handler);
 }
 
 // DOS acts on Ctrl-C only inside its own calls, on their entry: none comes
