@@ -6,8 +6,16 @@ REM a COPY that failed on an earlier day is tried again, as the backup still
 REM lacks that file.  Its own files, in the current directory: GORHAVE.LST
 REM and GORNOW.LST, which GORBELAT passes over as the listings it was given,
 REM and GORCOPY.BAT, removed before the directory is listed.
+REM GORDAILY folder /S backs up the whole tree, folder by folder, where the
+REM system's DIR has /S (FreeDOS, 4DOS, MS-DOS 5 and later, Windows 9x).
 IF "%1"=="" GOTO USAGE
-IF NOT "%2"=="" GOTO USAGE
+SET GORS=
+IF "%2"=="/S" SET GORS=/S
+IF "%2"=="/s" SET GORS=/S
+IF NOT "%2"=="" IF "%GORS%"=="" GOTO USAGE
+IF NOT "%3"=="" GOTO USAGE
+SET GORT=
+IF "%GORS%"=="/S" SET GORT=/T
 IF EXIST GORCOPY.BAT DEL GORCOPY.BAT
 REM MD makes one level, named without a backslash at its end (DOSBox's MD
 REM refuses one).  A file of that name is no folder: nothing is copied.
@@ -32,13 +40,13 @@ REM Each listing through a file and sorted in place: a pipe would leave its
 REM files in the listed folder on MS-DOS.  DIRCMD would change DIR's layout.
 SET GORDIRC=%DIRCMD%
 SET DIRCMD=
-DIR %1 >GORHAVE.LST
-DIR >GORNOW.LST
+DIR %GORS% %1 >GORHAVE.LST
+DIR %GORS% >GORNOW.LST
 SET DIRCMD=%GORDIRC%
 SET GORDIRC=
-LSORT GORHAVE.LST GORHAVE.LST
+LSORT %GORT% GORHAVE.LST GORHAVE.LST
 IF ERRORLEVEL 1 GOTO NOSORT
-LSORT GORNOW.LST GORNOW.LST
+LSORT %GORT% GORNOW.LST GORNOW.LST
 IF ERRORLEVEL 1 GOTO NOSORT
 GORBELAT GORHAVE.LST GORNOW.LST %GORTO% >GORCOPY.BAT
 IF ERRORLEVEL 3 GOTO NOTWHOLE
@@ -84,6 +92,9 @@ ECHO without a backslash at its end; MD makes one level at a time, so make
 ECHO the folder above it first.
 GOTO END
 :USAGE
-ECHO usage: GORDAILY folder   (in the directory to back up: GORDAILY D:\BACKUP)
+ECHO usage: GORDAILY folder [/S]   (in the directory to back up: GORDAILY D:\BACKUP;
+ECHO /S: its whole tree, where DIR has /S)
 :END
 SET GORTO=
+SET GORS=
+SET GORT=

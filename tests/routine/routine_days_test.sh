@@ -118,9 +118,11 @@ COPY NOEXT D:\BACKUP\'
 backup_holds "$d/BACKUP" "50%OFF.TXT A.TXT B.DOC NOEXT"
 
 # Day 2: nothing changed.  DOSBox's copies bear today's date, so each file
-# differs from its copy, and is copied again.
+# differs from its copy, and is copied again.  With /S, the tree: DOSBox's
+# DIR /S lists the current folder alone, so the listings sorted by LSORT /T
+# are those of one folder, and the routine is the same.
 day=2
-run_days "$d" 'GORDAILY D:\BACKUP'
+run_days "$d" 'GORDAILY D:\BACKUP /S'
 summary_is 1 "0 added, 0 deleted, 4 changed"
 backup_holds "$d/BACKUP" "50%OFF.TXT A.TXT B.DOC NOEXT"
 
