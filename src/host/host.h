@@ -49,7 +49,7 @@ inline constexpr std::size_t host_output_buffer_size = 64 * 1024;
 // segment for code, stack and the blocks above.  On other hosts the memory
 // is the same for every input, so that a larger one costs no more of it.
 #if defined(GORBELAT_HOST_DOS)
-inline constexpr std::size_t host_sort_memory_size = 32 * 1024;
+inline constexpr std::size_t host_sort_memory_size = 29 * 1024;
 // Any argument of the command tail, a separator and a temporary file's name.
 inline constexpr std::size_t host_path_size = 144;
 #else
@@ -241,3 +241,89 @@ bool host_may_mean_full_directory(host_error error);
 // "Too many open files" and "No space left on device", the same on every
 // host; the host's own words for the rest.
 std::string_view host_error_text(host_error error);
+
+// ---- lsort's files: a folder held while files are made, named and checked
+// in it, reads and writes at a place in a file, and the outfile looked at
+// once. ----
+
+// A folder: on POSIX a descriptor of it, so that no rename of the folder or
+// of a folder above it changes which one is meant; on DOS, one user and no
+// links, its path (a separator at its end, or "" for the current one),
+// which must outlive it.  Where host_removes_open_files, a file made and
+// opened is removed at once and lives on through its descriptor alone.
+#if defined(GORBELAT_HOST_DOS)
+using host_folder = const char*;
+inline constexpr bool host_removes_open_files = false;
+#else
+using host_folder = int;
+inline constexpr bool host_removes_open_files = true;
+#endif
+
+host_error host_open_folder(const char* path, host_folder& folder);
+void host_close_folder(host_folder folder);
+
+// Makes a new file name in folder, for reading and writing, failing with
+// host_file_exists where the name is taken; readable by its owner alone
+// where owner_only, else by all that the user's mask leaves.
+host_error host_create_in(host_folder folder, const char* name, bool owner_only, host_file& file);
+host_error host_remove_in(host_folder folder, const char* name);
+// Renames from to to in folder, replacing a file at to where
+// host_rename_replaces.
+host_error host_rename_in(host_folder folder, const char* from, const char* to);
+
+// Reads or writes at offset, as host_read and host_write do.
+host_error host_read_at(host_file file, std::uint64_t offset, char* into, std::size_t room, std::size_t& got);
+host_error host_write_at(host_file file, std::uint64_t offset, const char* data, std::size_t size);
+// Cuts file to its first size bytes.
+host_error host_truncate(host_file file, std::uint64_t size);
+
+// A number no other process can foretell, where the host has one (the
+// kernel's random bytes); on DOS, one user, the clock's ticks and a count.
+std::uint32_t host_unforeseen_number();
+
+// The file that lsort writes, as it is found once, at the start.  A link
+// given as path is followed there, once; in a sticky folder that all may
+// write, one whose owner is neither this user nor the folder's is refused
+// (host_permission_denied), as Linux's fs.protected_symlinks refuses it.
+// Where it is a regular file that may be written, it is opened for writing
+// as it is, without being emptied, and locked against other lsorts of it
+// (the lock held until the program ends); a device is opened for writing.
+struct host_outfile {
+    host_path_kind kind;     // missing, regular or device; never a link
+    bool more_names;         // a regular file with other names (hard links)
+    bool standard_output;    // the very file open as standard output
+    host_file file;          // regular (POSIX) and device: open for writing
+    host_folder folder;      // regular and missing: the folder it is in
+    char folder_path[host_path_size];   // the folder's path, a separator at its end or ""
+    char name[host_path_size];          // its name in folder
+    std::uint64_t device;    // regular: which file it is (POSIX)
+    std::uint64_t inode;
+    std::uint32_t owner;     // regular: its owner, group and mode (POSIX)
+    std::uint32_t group;
+    std::uint32_t mode;
+};
+// A directory, and a regular file that no one may write, fail as
+// host_permission_denied.
+host_error host_take_outfile(const char* path, host_outfile& out);
+void host_release_outfile(host_outfile& out);
+
+// Gives new_file, made to take old's place and not yet written, old's owner
+// and group where this process may; sets kept to whether it has both now.
+host_error host_give_owner(const host_outfile& old, host_file new_file, bool& kept);
+// Gives new_file, which has old's owner and group, old's extended
+// attributes and access control list, then its mode; given again once
+// new_file is written, as a write by any user but the superuser clears the
+// set-ID bits.
+host_error host_give_attributes(const host_outfile& old, host_file new_file);
+host_error host_give_mode(const host_outfile& old, host_file new_file);
+
+// Whether name in folder still names file: 0 where it does, else the
+// error that says it does not (host_file_changed where another file has the
+// name).  With file -1, whether the name names nothing.
+inline constexpr host_error host_file_changed = -2;
+host_error host_still_names(host_folder folder, const char* name, host_file file);
+
+// Copies file's extended attributes (its access control list among them)
+// onto new_file, and takes from new_file each it has that file has not;
+// 0 where the host keeps none.  Where one cannot be given, fails.
+host_error host_copy_attributes(host_file file, host_file new_file);

@@ -80,6 +80,7 @@ struct memory_runs {
         std::string bytes;
         std::size_t read_at = 0;
         bool open = false;
+        std::uint64_t most = 0;   // what the sort said it would hold at most
     };
     std::map<unsigned, run> runs;
     unsigned next_id = 0;
@@ -104,6 +105,7 @@ struct memory_runs {
             return injected;
         if (r.bytes.size() + size > most_bytes)
             return too_much;
+        EXPECT_LE(r.bytes.size() + size, r.most) << "a run holds more than the sort said it would";
         r.store->written += size;
         r.bytes.append(data, size);
         return 0;
@@ -118,7 +120,7 @@ struct memory_runs {
         r.read_at += got;
         return 0;
     }
-    static int create(void* state, unsigned& id, byte_sink& sink) {
+    static int create(void* state, std::uint64_t most, unsigned& id, byte_sink& sink) {
         auto& s = *static_cast<memory_runs*>(state);
         if (++s.creates == s.fail_create)
             return injected;
@@ -126,7 +128,7 @@ struct memory_runs {
             return no_more_open;
         id = s.next_id++;
         run& r = s.runs[id];
-        r = {&s, {}, 0, true};
+        r = {&s, {}, 0, true, most};
         sink = {write, &r};
         s.most_kept = std::max(s.most_kept, static_cast<unsigned>(s.runs.size()));
         return 0;

@@ -18,8 +18,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -77,6 +79,8 @@ struct launch {
     // Run as this user, in these groups, if user is not 0.
     uid_t user = 0;
     std::vector<gid_t> groups = {};
+    // Done in the child last, before lsort starts, if set.
+    std::function<void()> before_start = {};
 };
 
 pid_t start(const launch& how, const fs::path& error_path) {
@@ -113,6 +117,8 @@ pid_t start(const launch& how, const fs::path& error_path) {
         else
             setenv("TMPDIR", how.tmpdir.c_str(), 1);
         setenv("LC_ALL", "C", 1);
+        if (how.before_start)
+            how.before_start();
         return true;
     });
 }
@@ -227,26 +233,30 @@ TEST_F(LsortProgram, SortsAsSortDoesIntoAFileInPlaceAndAsAFilter) {
     }
 }
 
-TEST_F(LsortProgram, MergesFewerRunsAtOnceWhereNoMoreFilesMayBeOpen) {
-    // Five runs or more; with standard input, output and error, infile and
-    // the new outfile open, room for three runs at once, then two.
+TEST_F(LsortProgram, SortsAnyInputWithNineFilesOpenAtOnce) {
+    // Five runs or more, all in one temporary file: beside standard input,
+    // output and error, infile, outfile, its folder, its new version, the
+    // runs' file and its folder while it is made.
     std::string text = big_listing(20 * 1024 * 1024);
     fs::path in = dir / "in.lst";
     fs::path out = dir / "out.lst";
     write_file(in, text);
+    write_file(out, "old\r\n");
     launch how{{in.string(), out.string()}, "/dev/null", "/dev/null", tmp.string()};
-    how.open_files = 8;
+    how.open_files = 9;
     run_result result = run(how);
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_TRUE(read_file(out) == sorted_by_sort(text));
     EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
 
-    // Room for one run at a time: no merge can be made.
-    how.open_files = 6;
+    // One fewer: no file for the runs.
+    write_file(out, "old\r\n");
+    how.open_files = 8;
     result = run(how);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, with_crlf("lsort: Unable to read a temporary file in \"" + tmp.string() +
+    EXPECT_EQ(result.error, with_crlf("lsort: Unable to write a temporary file in \"" + tmp.string() +
                                       "/\": Too many open files\n"));
+    EXPECT_EQ(read_file(out), "old\r\n");
     EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
 }
 
@@ -332,8 +342,21 @@ TEST_F(LsortProgram, FailsSayingWhyAndLeavesEveryFileAsItWas) {
     EXPECT_EQ(read_file(dir / "out.lst"), "");
 }
 
+// The temporary files that process pid has open, by the paths they had.
+std::vector<fs::path> open_temporaries(pid_t pid) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code error;
+        std::string target = fs::read_symlink(entry.path(), error).string();
+        if (target.find("/LS") != std::string::npos && target.find(".TMP") != std::string::npos)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
 TEST_F(LsortProgram, RemovesItsTemporaryFilesWhenInterruptedAndShowsNoOneAPrivateFile) {
-    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXCPU, SIGXFSZ}) {
+    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM,
+                              SIGPROF, SIGIO, SIGUSR1, SIGUSR2}) {
         SCOPED_TRACE(signal_number);
         // Input from a pipe that stays open: lsort waits for its end with a
         // run written and its new outfile made.
@@ -349,18 +372,20 @@ TEST_F(LsortProgram, RemovesItsTemporaryFilesWhenInterruptedAndShowsNoOneAPrivat
         ASSERT_GE(writer, 0);
         std::string text = big_listing();
         ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        bool run_written = false;
-        for (int wait = 0; wait < 600 && !run_written; ++wait) {
+        // The runs' file, open and already without a name, and the new
+        // outfile.
+        std::vector<fs::path> made;
+        for (int wait = 0; wait < 600 && made.size() < 2; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            run_written = !fs::is_empty(tmp);
+            made = open_temporaries(pid);
         }
-        EXPECT_TRUE(run_written) << "no run in TMPDIR";
-        EXPECT_GE(left_behind({"in.fifo", "out.lst"}).size(), 2u) << "no run and new outfile";
+        EXPECT_EQ(made.size(), 2u) << "no run and new outfile";
+        EXPECT_TRUE(fs::is_empty(tmp)) << "a run with a name";
+        EXPECT_EQ(left_behind({"in.fifo", "out.lst"}).size(), 1u) << "no new outfile";
         // The private outfile's new version, and the runs, are as private.
-        for (const std::string& name : left_behind({"in.fifo", "out.lst"})) {
+        for (const fs::path& file : made) {
             struct stat st;
-            fs::path made = fs::exists(dir / name) ? dir / name : tmp / name;
-            EXPECT_TRUE(stat(made.c_str(), &st) == 0 && (st.st_mode & 07777) == 0600) << made;
+            EXPECT_TRUE(stat(file.c_str(), &st) == 0 && (st.st_mode & 07777) == 0600) << file;
         }
         kill(pid, signal_number);
         run_result result = finish(pid, dir / "stderr");
@@ -432,11 +457,12 @@ TEST_F(LsortProgram, KeepsTheOwnerGroupAndModeAsCpPDoes) {
         cases.insert(cases.end(), {
             {"a user's file, sorted by root", 0, owner, shared, 0640, {owner, shared, 0640, 0}},
             {"a set-user-ID file, sorted by root", 0, owner, shared, 06755, {owner, shared, 06755, 0}},
+            // Written back into the file itself, which stays its owner's;
+            // the system clears the set-ID bits on a write by another user.
             {"a group-writable file, by another user of the group", other, owner, shared, 0664,
-             {other, shared, 0664, 0}},
-            {"set-ID bits, by another user of the group: the owner's goes", other, owner, shared, 06776,
-             {other, shared, 02776, 0}},
-            {"set-ID bits, by a user of neither: both go", other, owner, foreign, 06666, {other, other, 0666, 0}},
+             {owner, shared, 0664, 0}},
+            {"set-ID bits, by another user of the group", other, owner, shared, 06776, {owner, shared, 0776, 0}},
+            {"set-ID bits, by a user of neither", other, owner, foreign, 06666, {owner, foreign, 0666, 0}},
         });
     }
     fs::permissions(dir, fs::perms::all);
@@ -518,6 +544,7 @@ TEST_F(LsortProgram, WritesAFileWithOtherNamesBackIntoItself) {
     // temporary file, which the message names.
     write_file(h1, "Z\r\nY\r\n");
     launch how{{h2.string(), h1.string()}};
+    how.directory = dir.string();
     how.shim = true;
     how.variables = {{"LSORT_SHIM_FULL", h1.string()}};
     result = run(how);
@@ -541,9 +568,9 @@ TEST_F(LsortProgram, CreatesWhatADanglingLinkNamesAsTheShellWould) {
     EXPECT_EQ(facts_of(dir / "nowhere").mode, 0644u);
     EXPECT_EQ(left_behind({"in.lst", "DL", "nowhere"}), std::vector<std::string>{});
 
-    // In a sticky directory that all may write, the system follows no one
-    // else's link (fs.protected_symlinks), for lsort as for the shell.
-    if (geteuid() == 0 && read_file("/proc/sys/fs/protected_symlinks") == "1\n") {
+    // In a sticky directory that all may write, lsort follows no one
+    // else's link, whatever fs.protected_symlinks says.
+    if (geteuid() == 0) {
         fs::path sticky = dir / "sticky";
         fs::create_directory(sticky);
         chmod(sticky.c_str(), 01777);
@@ -653,4 +680,303 @@ TEST_F(LsortProgram, AHundredSortsAtOnceInOneDirectoryAllFindNames) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 101);
     fs::remove_all(shared);
+}
+
+// A neighbour who may write the folder that outfile is in, or TMPDIR: each
+// attack as another user would run it, the victim's lsort run as a second
+// identity (a user ID with no account) where the test runs as root; the
+// neighbour's steps taken by the test itself, in the window that the
+// stand-in for open widens where the race needs it.
+namespace {
+
+constexpr uid_t victim = 2001;
+constexpr uid_t neighbour = 2002;
+
+// False, with a failure that says why, where the test cannot take two
+// identities.
+bool two_identities() {
+    if (geteuid() == 0)
+        return true;
+    ADD_FAILURE() << "needs root, to run lsort as a second user (as CI does)";
+    return false;
+}
+
+void own(const fs::path& path, uid_t user, mode_t mode) {
+    ASSERT_EQ(lchown(path.c_str(), user, user), 0) << path;
+    if (!fs::is_symlink(path)) {
+        ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+    }
+}
+
+// Puts a link to target at path in one rename, as the neighbour does.
+void swap_in_link(const fs::path& path, const fs::path& target) {
+    fs::path link = path.parent_path() / ".swap";
+    fs::remove(link);
+    fs::create_symlink(target, link);
+    fs::rename(link, path);
+}
+
+// Does step in a thread of its own until stopped.
+struct neighbour_at_work {
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    explicit neighbour_at_work(std::function<void()> step)
+        : worker([this, step] {
+              while (!stop) {
+                  step();
+                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+          }) {}
+    ~neighbour_at_work() {
+        stop = true;
+        worker.join();
+    }
+};
+
+} // namespace
+
+TEST_F(LsortProgram, NoNeighbourCanSwapARunForAnotherFile) {
+    if (!two_identities())
+        return;
+    fs::permissions(dir, fs::perms::all);
+    // A group project folder without the sticky bit, and a TMPDIR as open.
+    fs::path project = dir / "project";
+    fs::path shared_tmp = dir / "shared-tmp";
+    for (const fs::path& folder : {project, shared_tmp}) {
+        fs::create_directory(folder);
+        chmod(folder.c_str(), 0777);
+    }
+    fs::path secret = dir / "secret";
+    write_file(secret, "SECRET\r\n");
+    own(secret, victim, 0600);
+    const std::string text = big_listing();
+    const std::string expected = sorted_by_sort(text);
+    for (const fs::path& runs_in : {fs::path(), shared_tmp}) {
+        SCOPED_TRACE(runs_in.empty() ? "TMPDIR unset" : "a shared TMPDIR");
+        fs::path list = project / "list";
+        write_file(list, text);
+        own(list, victim, 0644);
+        fs::remove(dir / "mark");
+        launch how{{list.string(), list.string()}, "/dev/null", "/dev/null", runs_in.string()};
+        how.user = victim;
+        // The first file made, the new outfile, is left alone: every other
+        // temporary file gets a link to the secret in its place.
+        how.shim = true;
+        how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
+        run_result result;
+        {
+            neighbour_at_work swapper([&] {
+                std::string first = read_file(dir / "mark");
+                for (const fs::path& folder : {project, shared_tmp})
+                    for (const auto& entry : fs::directory_iterator(folder)) {
+                        std::string name = entry.path().filename().string();
+                        if (is_temporary_name(name) && !entry.is_symlink() && entry.path() != first && !first.empty())
+                            swap_in_link(entry.path(), secret);
+                    }
+            });
+            result = run(how);
+        }
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(read_file(list).find("SECRET"), std::string::npos) << "the secret went into the list";
+        EXPECT_TRUE(read_file(list) == expected);
+    }
+}
+
+TEST_F(LsortProgram, TakesOwnerAndModeOnceThroughTheFileItOpened) {
+    if (!two_identities())
+        return;
+    fs::permissions(dir, fs::perms::all);
+    fs::path project = dir / "project";
+    fs::create_directory(project);
+    chmod(project.c_str(), 0777);
+    struct bait_case {
+        const char* what;
+        uid_t runner;     // 0: root
+        uid_t bait_owner;
+        mode_t bait_mode;
+    };
+    const bait_case cases[] = {
+        {"a private file, a bait readable by all", victim, neighbour, 0644},
+        {"root's sort, a set-user-ID bait", 0, 0, 04755},
+        {"root's sort, the neighbour's own file", 0, neighbour, 0666},
+    };
+    for (const bait_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path list = project / "list";
+        fs::path bait = dir / "bait";
+        fs::remove(list);
+        write_file(list, "B\r\nA\r\n");
+        own(list, c.runner ? c.runner : victim, 0600);
+        write_file(bait, "bait\r\n");
+        own(bait, c.bait_owner, c.bait_mode);
+        const file_facts bait_before = facts_of(bait);
+        fs::remove(dir / "mark");
+        launch how{{LSORT_PATH, list.string(), list.string()}, "/dev/null", "/dev/null", tmp.string()};
+        how.user = c.runner;
+        how.shim = true;
+        how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
+        pid_t pid = start(how, dir / "stderr");
+        // As soon as the new outfile is there, outfile's name is a link
+        // to the bait.
+        EXPECT_TRUE(appears(dir / "mark"));
+        swap_in_link(list, bait);
+        run_result result = finish(pid, dir / "stderr");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + list.string() +
+                                          "\": Another file took its name while it was sorted\n"));
+        EXPECT_TRUE(fs::is_symlink(list));
+        EXPECT_EQ(read_file(bait), "bait\r\n");
+        EXPECT_EQ(facts_of(bait), bait_before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(project), fs::directory_iterator()), 1);
+        fs::remove(list);
+    }
+}
+
+TEST_F(LsortProgram, WritesBackIntoTheFileItOpenedAtTheStart) {
+    if (!two_identities())
+        return;
+    fs::permissions(dir, fs::perms::all);
+    fs::path project = dir / "project";
+    fs::create_directory(project);
+    chmod(project.c_str(), 0777);
+    fs::path list = project / "list";
+    fs::path other_name = project / "list2";
+    fs::path outside = dir / "outside";
+    write_file(list, "C\r\nB\r\nA\r\n");
+    fs::create_hard_link(list, other_name);
+    write_file(outside, "root's own\r\n");
+    chmod(outside.c_str(), 0644);
+    // Root's sort; once it has begun, the name is a link to a file
+    // outside the folder.
+    launch how{{LSORT_PATH, list.string(), list.string()}, "/dev/null", "/dev/null", tmp.string()};
+    how.shim = true;
+    how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
+    pid_t pid = start(how, dir / "stderr");
+    EXPECT_TRUE(appears(dir / "mark"));
+    swap_in_link(list, outside);
+    run_result result = finish(pid, dir / "stderr");
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(outside), "root's own\r\n");
+    EXPECT_EQ(read_file(other_name), "A\r\nB\r\nC\r\n");
+}
+
+TEST_F(LsortProgram, KeepsAccessControlListsAndExtendedAttributes) {
+    // In the build tree: tmpfs may keep no user attributes.
+    char pattern[] = LSORT_SCRATCH "/lsort-acl-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path folder = pattern;
+    fs::path file = folder / "f";
+    write_file(file, "B\r\nA\r\n");
+    chmod(file.c_str(), 0640);
+    auto shell = [&](const std::string& command) {
+        return std::system(("cd '" + folder.string() + "' && { " + command + "; } 2>/dev/null").c_str()) == 0;
+    };
+    auto acl_and_attributes = [&] {
+        shell("{ getfacl -n f; getfattr -d -m - f; } >facts");
+        return read_file(folder / "facts");
+    };
+    // A default entry for the folder, which a new file there would take.
+    ASSERT_TRUE(shell("setfacl -m u:4321:rw f && setfattr -n user.tag -v hello f && setfacl -d -m u:5555:rwx ."))
+        << "no access control lists or user attributes here (apt-get install -y acl attr, and a file system "
+           "that keeps them)";
+    const std::string before = acl_and_attributes();
+    EXPECT_NE(before.find("user.tag"), std::string::npos);
+    run_result result = run({{file.string(), file.string()}});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(file), "A\r\nB\r\n");
+    EXPECT_EQ(acl_and_attributes(), before);
+    fs::remove_all(folder);
+}
+
+TEST_F(LsortProgram, FindsANameWhereTheNeighbourMadeTenThousandAhead) {
+    write_file(dir / "in.lst", "B\r\nA\r\n");
+    launch how{{(dir / "in.lst").string(), (dir / "out.lst").string()}};
+    // Every name that the process's ID and the clock foretell, for this
+    // second and the next.
+    how.before_start = [&] {
+        const std::uint32_t first = static_cast<std::uint32_t>(getpid()) * 4096u +
+                                    static_cast<std::uint32_t>(std::time(nullptr));
+        for (std::uint32_t k = 0; k < 10003 + 1; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/LS%06X.TMP", (first + k) % (1u << 24));
+            close(open((dir.string() + name).c_str(), O_WRONLY | O_CREAT, 0600));
+        }
+    };
+    run_result result = run(how);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(dir / "out.lst"), "A\r\nB\r\n");
+}
+
+TEST_F(LsortProgram, WritesBackWhereARenameWouldNotStand) {
+    if (!two_identities())
+        return;
+    fs::permissions(dir, fs::perms::all);
+    chmod(tmp.c_str(), 0777);
+    write_file(dir / "in.lst", "B\r\nA\r\n");
+    chmod((dir / "in.lst").c_str(), 0644);
+    struct write_back_case {
+        const char* what;
+        mode_t folder_mode;
+        uid_t file_owner;
+        uid_t runner;
+        bool mounted;
+    };
+    const write_back_case cases[] = {
+        {"another user's file in a sticky folder that all may write", 01777, victim, neighbour, false},
+        {"a file that all may write, in a folder its user may not", 0755, 0, neighbour, false},
+        {"a file mounted on its name", 0755, 0, 0, true},
+    };
+    for (const write_back_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path folder = dir / "folder";
+        fs::create_directory(folder);
+        chmod(folder.c_str(), c.folder_mode);
+        fs::path out = folder / "out.lst";
+        write_file(out, "old\r\n");
+        own(out, c.file_owner, 0666);
+        fs::path mounted = dir / "mounted";
+        if (c.mounted) {
+            write_file(mounted, "old\r\n");
+            ASSERT_EQ(std::system(("mount --bind '" + mounted.string() + "' '" + out.string() + "'").c_str()), 0);
+        }
+        launch how{{(dir / "in.lst").string(), out.string()}, "/dev/null", "/dev/null", tmp.string()};
+        how.user = c.runner;
+        run_result result = run(how);
+        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(read_file(out), "A\r\nB\r\n");
+        EXPECT_EQ(facts_of(out).owner, c.file_owner);
+        if (c.mounted) {
+            EXPECT_EQ(std::system(("umount '" + out.string() + "'").c_str()), 0);
+            EXPECT_EQ(read_file(mounted), "A\r\nB\r\n");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        EXPECT_TRUE(fs::is_empty(tmp));
+        fs::remove_all(folder);
+    }
+}
+
+TEST_F(LsortProgram, TenSortsOfOneFileAtOnceLoseAndDoubleNoLine) {
+    // Hard-linked, so that each writes back into the one file.
+    std::string text;
+    for (int i = 999; i >= 0; --i)
+        text += "LINE" + std::to_string(i) + "\r\n";
+    const std::string expected = sorted_by_sort(text);
+    fs::path file = dir / "F";
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove(file);
+        fs::remove(dir / "F2");
+        write_file(file, text);
+        fs::create_hard_link(file, dir / "F2");
+        std::vector<pid_t> sorts;
+        for (int i = 0; i < 10; ++i)
+            sorts.push_back(start({{LSORT_PATH, file.string(), file.string()}, "/dev/null", "/dev/null", tmp.string()},
+                                  dir / ("stderr" + std::to_string(i))));
+        for (int i = 0; i < 10; ++i) {
+            run_result result = finish(sorts[i], dir / ("stderr" + std::to_string(i)));
+            EXPECT_EQ(result.status, 0) << result.error;
+            fs::remove(dir / ("stderr" + std::to_string(i)));
+        }
+        EXPECT_TRUE(read_file(file) == expected);
+    }
 }

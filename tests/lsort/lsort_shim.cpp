@@ -1,16 +1,18 @@
-// Stand-ins for the system's open, preloaded into lsort by its program
-// test (LD_PRELOAD), for what no real directory shows at will.  Each acts
-// only where its variable is set:
+// Stand-ins for the system's open and openat, preloaded into lsort by its
+// program test (LD_PRELOAD), for what no real directory shows at will.  A
+// path given to openat is taken whole, its folder's path in front.  Each
+// acts only where its variable is set:
 //   LSORT_SHIM_WAIT_AT=N, LSORT_SHIM_MARK=PATH  the Nth exclusive creation
 //       of a temporary file (LS*.TMP) makes the file, writes its path into
 //       PATH, and waits a second before it returns: a wide window between
 //       the file's making and the return of the call that makes it.
 //   LSORT_SHIM_TAKEN=1  every temporary file's name is taken (EEXIST).
-//   LSORT_SHIM_FULL=PATH  a file opened for writing at PATH is the full
-//       device, /dev/full, in its place.
+//   LSORT_SHIM_FULL=PATH  every write into the file at PATH fails as on a
+//       full disk (ENOSPC).
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,6 +24,18 @@
 namespace {
 
 using open_call = int (*)(const char*, int, ...);
+using openat_call = int (*)(int, const char*, int, ...);
+
+// The real call, on the path as it was given.
+struct real_open {
+    open_call open = nullptr;
+    openat_call openat = nullptr;
+    int folder = AT_FDCWD;
+    const char* given = nullptr;
+    int operator()(int flags, mode_t mode) const {
+        return open ? open(given, flags, mode) : openat(folder, given, flags, mode);
+    }
+};
 
 bool is_temporary(const char* path) {
     const char* name = std::strrchr(path, '/');
@@ -31,7 +45,8 @@ bool is_temporary(const char* path) {
 
 int exclusive_creations = 0;
 
-int shim_open(open_call real, const char* path, int flags, mode_t mode) {
+int shim_open(const real_open& real, const char* path, int flags, mode_t mode) {
+    static auto plain_open = reinterpret_cast<open_call>(dlsym(RTLD_NEXT, "open"));
     const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
     if (exclusive && is_temporary(path)) {
         if (std::getenv("LSORT_SHIM_TAKEN")) {
@@ -41,8 +56,8 @@ int shim_open(open_call real, const char* path, int flags, mode_t mode) {
         const char* wait_at = std::getenv("LSORT_SHIM_WAIT_AT");
         const char* mark = std::getenv("LSORT_SHIM_MARK");
         if (wait_at && mark && ++exclusive_creations == std::atoi(wait_at)) {
-            int fd = real(path, flags, mode);
-            int marked = real(mark, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int fd = real(flags, mode);
+            int marked = plain_open(mark, O_WRONLY | O_CREAT | O_TRUNC, 0600);
             write(marked, path, std::strlen(path));
             close(marked);
             timespec second{1, 0};
@@ -51,10 +66,7 @@ int shim_open(open_call real, const char* path, int flags, mode_t mode) {
             return fd;
         }
     }
-    const char* full = std::getenv("LSORT_SHIM_FULL");
-    if (full && (flags & O_ACCMODE) != O_RDONLY && std::strcmp(path, full) == 0)
-        return real("/dev/full", O_WRONLY, 0);
-    return real(path, flags, mode);
+    return real(flags, mode);
 }
 
 } // namespace
@@ -65,7 +77,7 @@ extern "C" int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
     va_end(arguments);
-    return shim_open(real, path, flags, mode);
+    return shim_open({real, nullptr, AT_FDCWD, path}, path, flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
@@ -74,5 +86,78 @@ extern "C" int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
     va_end(arguments);
-    return shim_open(real, path, flags, mode);
+    return shim_open({real, nullptr, AT_FDCWD, path}, path, flags, mode);
+}
+
+namespace {
+
+int shim_openat(openat_call real, int folder, const char* name, int flags, mode_t mode) {
+    char whole[8192];
+    if (folder == AT_FDCWD || name[0] == '/') {
+        std::snprintf(whole, sizeof whole, "%s", name);
+    } else {
+        char link[64];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+        ssize_t length = readlink(link, whole, sizeof whole - 1);
+        whole[length < 0 ? 0 : length] = '\0';
+        std::snprintf(whole + std::strlen(whole), sizeof whole - std::strlen(whole), "/%s", name);
+    }
+    return shim_open({nullptr, real, folder, name}, whole, flags, mode);
+}
+
+} // namespace
+
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+    static auto real = reinterpret_cast<openat_call>(dlsym(RTLD_NEXT, "openat"));
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return shim_openat(real, folder, name, flags, mode);
+}
+
+extern "C" int openat64(int folder, const char* name, int flags, ...) {
+    static auto real = reinterpret_cast<openat_call>(dlsym(RTLD_NEXT, "openat64"));
+    va_list arguments;
+    va_start(arguments, flags);
+    mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return shim_openat(real, folder, name, flags, mode);
+}
+
+namespace {
+
+// Whether fd is open on the file at LSORT_SHIM_FULL.
+bool full(int fd) {
+    const char* path = std::getenv("LSORT_SHIM_FULL");
+    if (!path)
+        return false;
+    char link[64];
+    char whole[8192];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, whole, sizeof whole - 1);
+    whole[length < 0 ? 0 : length] = '\0';
+    return std::strcmp(whole, path) == 0;
+}
+
+using pwrite_call = ssize_t (*)(int, const void*, size_t, off_t);
+
+} // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    static auto real = reinterpret_cast<pwrite_call>(dlsym(RTLD_NEXT, "pwrite"));
+    if (full(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, data, size, offset);
+}
+
+extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
+    static auto real = reinterpret_cast<pwrite_call>(dlsym(RTLD_NEXT, "pwrite64"));
+    if (full(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd, data, size, offset);
 }
