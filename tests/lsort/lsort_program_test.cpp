@@ -956,10 +956,9 @@ TEST_F(LsortProgram, WritesBackWhereARenameWouldNotStand) {
 }
 
 TEST_F(LsortProgram, TenSortsOfOneFileAtOnceLoseAndDoubleNoLine) {
-    // Hard-linked, so that each writes back into the one file.
-    std::string text;
-    for (int i = 999; i >= 0; --i)
-        text += "LINE" + std::to_string(i) + "\r\n";
+    // Hard-linked, so that each writes back into the one file; large
+    // enough that one reads it while another writes.
+    const std::string text = big_listing(12 * 1024 * 1024);
     const std::string expected = sorted_by_sort(text);
     fs::path file = dir / "F";
     for (int round = 0; round < 5; ++round) {
@@ -969,9 +968,12 @@ TEST_F(LsortProgram, TenSortsOfOneFileAtOnceLoseAndDoubleNoLine) {
         write_file(file, text);
         fs::create_hard_link(file, dir / "F2");
         std::vector<pid_t> sorts;
-        for (int i = 0; i < 10; ++i)
+        // Started a little apart, so that some read while others write.
+        for (int i = 0; i < 10; ++i) {
             sorts.push_back(start({{LSORT_PATH, file.string(), file.string()}, "/dev/null", "/dev/null", tmp.string()},
                                   dir / ("stderr" + std::to_string(i))));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
         for (int i = 0; i < 10; ++i) {
             run_result result = finish(sorts[i], dir / ("stderr" + std::to_string(i)));
             EXPECT_EQ(result.status, 0) << result.error;
