@@ -70,7 +70,7 @@ std::string_view error_words(host_error error) {
     case no_free_name:
         return "Every temporary file name tried is taken";
     case host_file_changed:
-        return "Another file took its name while it was sorted";
+        return "It was moved or replaced while it was sorted";
     default:
         return host_error_text(error);
     }

@@ -316,6 +316,8 @@ TEST_F(LsortProgram, FailsSayingWhyAndLeavesEveryFileAsItWas) {
          "lsort: TMPDIR \"" + (dir / "in.lst").string() + "\" names no directory\n"},
         {"a full disk", {"in.lst", "/dev/full"}, "A\r\n", "",
          "lsort: Unable to write output: No space left on device\n"},
+        {"an input that cannot be read", {"/proc/self/mem", "out.lst"}, "A\r\n", "",
+         "lsort: Unable to read \"/proc/self/mem\": Input/output error\n"},
     };
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -823,7 +825,7 @@ TEST_F(LsortProgram, TakesOwnerAndModeOnceThroughTheFileItOpened) {
         run_result result = finish(pid, dir / "stderr");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + list.string() +
-                                          "\": Another file took its name while it was sorted\n"));
+                                          "\": It was moved or replaced while it was sorted\n"));
         EXPECT_TRUE(fs::is_symlink(list));
         EXPECT_EQ(read_file(bait), "bait\r\n");
         EXPECT_EQ(facts_of(bait), bait_before);
@@ -953,6 +955,18 @@ TEST_F(LsortProgram, WritesBackWhereARenameWouldNotStand) {
         EXPECT_TRUE(fs::is_empty(tmp));
         fs::remove_all(folder);
     }
+
+    // A file new to a folder its user may not write is no file to write
+    // back into.
+    fs::path folder = dir / "folder";
+    fs::create_directory(folder);
+    launch how{{(dir / "in.lst").string(), (folder / "new.lst").string()}, "/dev/null", "/dev/null", tmp.string()};
+    how.user = neighbour;
+    run_result result = run(how);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + (folder / "new.lst").string() +
+                                      "\": Permission denied\n"));
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(LsortProgram, TenSortsOfOneFileAtOnceLoseAndDoubleNoLine) {
@@ -981,4 +995,91 @@ TEST_F(LsortProgram, TenSortsOfOneFileAtOnceLoseAndDoubleNoLine) {
         }
         EXPECT_TRUE(read_file(file) == expected);
     }
+}
+
+TEST_F(LsortProgram, StopsAndChangesNothingWhereOutfileGoesDuringTheSort) {
+    write_file(dir / "in.lst", "B\r\nA\r\n");
+    struct gone_case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+    };
+    const gone_case cases[] = {
+        {"removed", [](const fs::path& out) { fs::remove(out); }},
+        {"a folder in its place",
+         [](const fs::path& out) {
+             fs::remove(out);
+             fs::create_directory(out);
+         }},
+        {"another file in its place",
+         [&](const fs::path& out) {
+             write_file(dir / "other", "other\r\n");
+             fs::rename(dir / "other", out);
+         }},
+    };
+    for (const gone_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path out = dir / "out.lst";
+        write_file(out, "old\r\n");
+        fs::remove(dir / "mark");
+        launch how{{LSORT_PATH, (dir / "in.lst").string(), out.string()}, "/dev/null", "/dev/null", tmp.string()};
+        how.shim = true;
+        how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
+        pid_t pid = start(how, dir / "stderr");
+        EXPECT_TRUE(appears(dir / "mark"));
+        c.change(out);
+        run_result result = finish(pid, dir / "stderr");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + out.string() +
+                                          "\": It was moved or replaced while it was sorted\n"));
+        EXPECT_EQ(left_behind({"in.lst", "out.lst", "mark"}), std::vector<std::string>{});
+        fs::remove_all(out);
+    }
+}
+
+TEST_F(LsortProgram, FinishesWritingBackBeforeASignalEndsIt) {
+    // The writing back is slowed: the signal comes while it goes on.
+    fs::path file = dir / "F";
+    const std::string text = big_listing(1024 * 1024);
+    write_file(file, text);
+    fs::create_hard_link(file, dir / "F2");
+    launch how{{LSORT_PATH, file.string(), file.string()}, "/dev/null", "/dev/null", tmp.string()};
+    how.shim = true;
+    how.variables = {{"LSORT_SHIM_SLOW", file.string()}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
+    pid_t pid = start(how, dir / "stderr");
+    EXPECT_TRUE(appears(dir / "mark"));
+    kill(pid, SIGTERM);
+    EXPECT_EQ(finish(pid, dir / "stderr").status, 128 + SIGTERM);
+    EXPECT_TRUE(read_file(file) == sorted_by_sort(text));
+    EXPECT_EQ(left_behind({"F", "F2", "mark"}), std::vector<std::string>{});
+}
+
+TEST_F(LsortProgram, EndsAtACtrlZFromAPipeThatStaysOpen) {
+    fs::path fifo = dir / "in.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    pid_t pid = start({{LSORT_PATH, fifo.string(), (dir / "out.lst").string()}}, dir / "stderr");
+    int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "B\r\nA\r\n\x1a", 7), 7);
+    run_result result = finish(pid, dir / "stderr");
+    close(writer);
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(dir / "out.lst"), "A\r\nB\r\n");
+}
+
+TEST_F(LsortProgram, SortsOnWhereTheCallerIgnoresAHangUp) {
+    fs::path fifo = dir / "in.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    launch how{{LSORT_PATH, fifo.string(), (dir / "out.lst").string()}};
+    how.before_start = [] { signal(SIGHUP, SIG_IGN); };
+    pid_t pid = start(how, dir / "stderr");
+    int writer = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "B\r\n", 3), 3);
+    kill(pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(write(writer, "A\r\n", 3), 3);
+    close(writer);
+    run_result result = finish(pid, dir / "stderr");
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(dir / "out.lst"), "A\r\nB\r\n");
 }

@@ -9,6 +9,8 @@
 //   LSORT_SHIM_TAKEN=1  every temporary file's name is taken (EEXIST).
 //   LSORT_SHIM_FULL=PATH  every write into the file at PATH fails as on a
 //       full disk (ENOSPC).
+//   LSORT_SHIM_SLOW=PATH, LSORT_SHIM_MARK=MARK  every write into the file
+//       at PATH waits a tenth of a second first; the first makes MARK.
 
 #include <cerrno>
 #include <cstdarg>
@@ -127,9 +129,9 @@ extern "C" int openat64(int folder, const char* name, int flags, ...) {
 
 namespace {
 
-// Whether fd is open on the file at LSORT_SHIM_FULL.
-bool full(int fd) {
-    const char* path = std::getenv("LSORT_SHIM_FULL");
+// Whether fd is open on the file at the path in variable.
+bool open_on(int fd, const char* variable) {
+    const char* path = std::getenv(variable);
     if (!path)
         return false;
     char link[64];
@@ -140,13 +142,29 @@ bool full(int fd) {
     return std::strcmp(whole, path) == 0;
 }
 
+// Whether a write into fd fails, after the wait it asks for.
+bool fails(int fd) {
+    static bool marked = false;
+    if (open_on(fd, "LSORT_SHIM_SLOW")) {
+        if (!marked) {
+            static auto plain_open = reinterpret_cast<open_call>(dlsym(RTLD_NEXT, "open"));
+            close(plain_open(std::getenv("LSORT_SHIM_MARK"), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+            marked = true;
+        }
+        timespec tenth{0, 100 * 1000 * 1000};
+        while (nanosleep(&tenth, &tenth) != 0 && errno == EINTR) {
+        }
+    }
+    return open_on(fd, "LSORT_SHIM_FULL");
+}
+
 using pwrite_call = ssize_t (*)(int, const void*, size_t, off_t);
 
 } // namespace
 
 extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
     static auto real = reinterpret_cast<pwrite_call>(dlsym(RTLD_NEXT, "pwrite"));
-    if (full(fd)) {
+    if (fails(fd)) {
         errno = ENOSPC;
         return -1;
     }
@@ -155,7 +173,7 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 
 extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
     static auto real = reinterpret_cast<pwrite_call>(dlsym(RTLD_NEXT, "pwrite64"));
-    if (full(fd)) {
+    if (fails(fd)) {
         errno = ENOSPC;
         return -1;
     }
