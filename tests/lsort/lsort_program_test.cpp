@@ -83,7 +83,22 @@ struct launch {
     std::function<void()> before_start = {};
 };
 
+// The stand-ins for open, where every user may load them: the build tree
+// may be closed to the second identity.  Copied once, removed at the end.
+const std::string& shim_for_all() {
+    static const std::string path = [] {
+        std::string copy = "/tmp/lsort-shim-" + std::to_string(getpid()) + ".so";
+        fs::copy_file(LSORT_SHIM_PATH, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        std::atexit([] { fs::remove("/tmp/lsort-shim-" + std::to_string(getpid()) + ".so"); });
+        return copy;
+    }();
+    return path;
+}
+
 pid_t start(const launch& how, const fs::path& error_path) {
+    const std::string shim = how.shim ? shim_for_all() : "";
     return start_program(how.arguments, [&] {
         int in = open(how.input.c_str(), O_RDONLY);
         int out = open(how.output.c_str(), O_WRONLY | O_CREAT | (how.append_output ? O_APPEND : O_TRUNC), 0666);
@@ -106,7 +121,7 @@ pid_t start(const launch& how, const fs::path& error_path) {
         for (const auto& [name, value] : how.variables)
             setenv(name.c_str(), value.c_str(), 1);
         if (how.shim) {
-            setenv("LD_PRELOAD", LSORT_SHIM_PATH, 1);
+            setenv("LD_PRELOAD", shim.c_str(), 1);
             setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
         }
         if (how.user != 0 && (setgroups(how.groups.size(), how.groups.data()) != 0 ||
