@@ -27,7 +27,7 @@ host_error count_line_feeds(const char* path, unsigned long& line_feeds) {
         // The scan GORBELAT.COM runs for a line's end, one string
         // instruction step a byte on DOS: nothing looks at a byte faster.
         const char* end = block.data() + got;
-        for (const char* rest = block.data(); const char* lf = host_find_lf(rest, static_cast<std::size_t>(end - rest));
+        for (const char* rest = block.data(); const char* lf = find_lf(rest, static_cast<std::size_t>(end - rest));
              rest = lf + 1)
             ++line_feeds;
     }

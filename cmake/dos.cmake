@@ -22,38 +22,52 @@ endif()
 enable_language(ASM)
 add_compile_definitions(GORBELAT_HOST_DOS)
 
-include_directories(${GORBELAT_INCLUDE_DIRS})
+# Every 32-bit access to the stack frame costs a prefix, and one past 127
+# bytes a 4-byte offset: no frame pointer, no padding of the stack, and
+# functions whose steps are not folded into one large frame keep them short.
+# Nothing in a DOS program needs the stack aligned beyond 4 bytes.
+set(dos_program_options -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-inline-functions-called-once)
+
+include(cmake/layers.cmake)
+foreach(layer text gorbelat_modules lsort_modules)
+    target_compile_options(${layer} PRIVATE ${dos_program_options})
+endforeach()
+
+# The host layer: INT 21h and the start-up, the host's files as the text
+# streams' sources and sinks.
 add_library(dos_host OBJECT
     src/host/dos/host_dos_start.S
     src/host/dos/host_dos.cpp
-    src/host/dos/dos_conventions.cpp)
+    src/host/dos/dos_conventions.cpp
+    src/host/host_streams.cpp)
+target_include_directories(dos_host PUBLIC src/host src/host/dos)
+target_link_libraries(dos_host PUBLIC text)
 
+# A DOS program of the sources given, over the host layer.
 function(add_dos_program target name)
-    add_executable(${target} ${ARGN} $<TARGET_OBJECTS:dos_host>)
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE dos_host)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${name} SUFFIX .COM
         RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
         LINK_DEPENDS ${GORBELAT_DOS_LINKER_SCRIPT})
 endfunction()
 
-add_dos_program(run_cases RUNCASES tests/host/dos/run_cases.cpp ${TEXT_SOURCES})
-add_dos_program(gorbelat_dos GORBELAT ${GORBELAT_SOURCES} ${TEXT_SOURCES})
-add_dos_program(lsort_dos LSORT ${LSORT_SOURCES} ${TEXT_SOURCES})
-# GORBELAT.COM and LSORT.COM must stay within 16 KiB (src/host/dos/dos.ld).  Every 32-bit access
-# to the stack frame costs a prefix, and one past 127 bytes a 4-byte
-# offset: no frame pointer, no padding of the stack, and functions whose
-# steps are not folded into one large frame keep them short.  Nothing in a
-# DOS program needs the stack aligned beyond 4 bytes.
+add_dos_program(run_cases RUNCASES tests/host/dos/run_cases.cpp)
+add_dos_program(gorbelat_dos GORBELAT src/gorbelat/main.cpp)
+target_link_libraries(gorbelat_dos PRIVATE gorbelat_modules)
+add_dos_program(lsort_dos LSORT src/lsort/main.cpp ${LSORT_FILES})
+target_link_libraries(lsort_dos PRIVATE lsort_modules)
+# GORBELAT.COM and LSORT.COM must stay within 16 KiB (src/host/dos/dos.ld).
 foreach(program gorbelat_dos lsort_dos)
-    target_compile_options(${program} PRIVATE
-        -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-inline-functions-called-once)
+    target_compile_options(${program} PRIVATE ${dos_program_options})
 endforeach()
 
 # TICKS.COM, which the benchmark's DOSBox timings run, and FLOOR.COM, which
 # reads two listings and does nothing more: GORBELAT.COM's time is measured
 # against its (bench/dos-ticks).
-add_dos_program(ticks TICKS bench/ticks.cpp ${TEXT_SOURCES})
-add_dos_program(floor FLOOR bench/floor.cpp ${TEXT_SOURCES})
+add_dos_program(ticks TICKS bench/ticks.cpp)
+add_dos_program(floor FLOOR bench/floor.cpp)
 
 # GORBELAT.ZIP, the FreeDOS package of both programs, their manuals, the
 # licence and the sources (cmake/freedos-package).  It is made on every

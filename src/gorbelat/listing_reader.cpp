@@ -291,10 +291,10 @@ struct ordinary_entries {
     for (;;) {
         auto rest = static_cast<std::size_t>(end - next);
         const char* lf;
-        if (host_checks_line_ends && length >= 16 && length < rest && host_line_ends_at(next, length)) {
+        if (checks_line_ends && length >= 16 && length < rest && line_ends_at(next, length)) {
             lf = next + length;
         } else {
-            lf = host_find_lf(next, rest);
+            lf = find_lf(next, rest);
             if (lf == nullptr)
                 break;
         }

@@ -23,14 +23,27 @@ constexpr std::string_view usage =
     "\n"
     "Sorted directory listings may be generated via DIR | SORT >GLOP\n";
 
+// The size of each of the two listing blocks, and of the output buffer.  A
+// DOS program has one 64 KiB segment for code, data and stack together:
+// there is room for two listing blocks of 16 KiB, and the larger they are,
+// the fewer reads and the fewer times the walk starts its bulk compare and
+// its scans anew.
+#if defined(GORBELAT_HOST_DOS)
+constexpr std::size_t listing_block_size = 16 * 1024;
+constexpr std::size_t output_buffer_size = 4 * 1024;
+#else
+constexpr std::size_t listing_block_size = 128 * 1024;
+constexpr std::size_t output_buffer_size = 64 * 1024;
+#endif
+
 // The reader keeps 79 characters of a line and looks at the byte behind
 // them, which tells whether a CR among them ends the line (open_listing).
-static_assert(host_listing_block_size >= entry_line_size);
+static_assert(listing_block_size >= entry_line_size);
 
 // Zero-filled, so that they take no room in the program file.
-std::array<char, host_listing_block_size> olist_block{};
-std::array<char, host_listing_block_size> nlist_block{};
-std::array<char, host_output_buffer_size> output_buffer{};
+std::array<char, listing_block_size> olist_block{};
+std::array<char, listing_block_size> nlist_block{};
+std::array<char, output_buffer_size> output_buffer{};
 // Room for the messages the program writes, so that each goes out in one
 // write; one that names a longer drive goes out in pieces, still in order.
 std::array<char, 256> message_buffer{};

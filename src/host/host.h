@@ -12,10 +12,6 @@
 
 #if !defined(GORBELAT_HOST_DOS)
 #include <cerrno>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #endif
 
 // An open file, as the host names it.
@@ -28,32 +24,11 @@ inline constexpr host_file host_standard_input = 0;
 inline constexpr host_file host_standard_output = 1;
 inline constexpr host_file host_standard_error = 2;
 
-// The size of a read block, of each of gorbelat's two listing blocks, and
-// of the output buffer.  A DOS program has one 64 KiB segment for code,
-// data and stack together: gorbelat has room there for two listing blocks
-// of 16 KiB, and the larger they are, the fewer reads and the fewer times
-// the walk starts its bulk compare and its scans anew; lsort has room for
-// an 8 KiB block beside its memory for sorting.
+// The longest path lsort builds: on DOS any argument of the command tail, a
+// separator and a temporary file's name.
 #if defined(GORBELAT_HOST_DOS)
-inline constexpr std::size_t host_read_block_size = 8 * 1024;
-inline constexpr std::size_t host_listing_block_size = 16 * 1024;
-inline constexpr std::size_t host_output_buffer_size = 4 * 1024;
-#else
-inline constexpr std::size_t host_read_block_size = 128 * 1024;
-inline constexpr std::size_t host_listing_block_size = host_read_block_size;
-inline constexpr std::size_t host_output_buffer_size = 64 * 1024;
-#endif
-
-// lsort's memory for sorting (its runs, and the blocks that merge them),
-// and the longest path it builds.  The DOS program's must leave room in its
-// segment for code, stack and the blocks above.  On other hosts the memory
-// is the same for every input, so that a larger one costs no more of it.
-#if defined(GORBELAT_HOST_DOS)
-inline constexpr std::size_t host_sort_memory_size = 29 * 1024;
-// Any argument of the command tail, a separator and a temporary file's name.
 inline constexpr std::size_t host_path_size = 144;
 #else
-inline constexpr std::size_t host_sort_memory_size = 4 * 1024 * 1024;
 inline constexpr std::size_t host_path_size = 4096;
 #endif
 
@@ -90,57 +65,6 @@ inline constexpr bool host_rename_replaces = true;
 inline constexpr bool host_has_links = true;
 #endif
 
-// The two scans that the walk runs over nearly every byte of both listings.
-// The DOS build has the C library's memory functions only as calls, and
-// its memcmp gives no place: there each is a single string instruction.
-//
-// The number of bytes at the fronts of a and b that are alike, of at most
-// size.
-std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size);
-
-// The first of size bytes at text that is an LF, or null.
-#if defined(GORBELAT_HOST_DOS)
-inline const char* host_find_lf(const char* text, std::size_t size) {
-    if (size == 0)
-        return nullptr;
-    bool found;
-    // Stops one byte behind the first LF, or behind the end.
-    asm("repne scasb" : "+D"(text), "+c"(size), "=@ccz"(found) : "a"('\n') : "memory");
-    return found ? text - 1 : nullptr;
-}
-#else
-inline const char* host_find_lf(const char* text, std::size_t size) {
-    return static_cast<const char*>(std::memchr(text, '\n', size));
-}
-#endif
-
-// Whether text[length] is an LF and none of the bytes in front of it is
-// one: most lines of a listing are as long as the one before, and where 16
-// bytes are compared at once, that costs less than a search.  Where it does
-// not, host_checks_line_ends is false and the walk does not ask.
-// Precondition: 16 <= length, and length + 1 bytes at text.
-#if !defined(GORBELAT_HOST_DOS) && defined(__SSE2__)
-inline constexpr bool host_checks_line_ends = true;
-inline bool host_line_ends_at(const char* text, std::size_t length) {
-    if (text[length] != '\n')
-        return false;
-    const __m128i lf = _mm_set1_epi8('\n');
-    auto lfs_in = [&](std::size_t at) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), lf);
-    };
-    // The last 16 in front of the LF, and every 16 in front of them.
-    __m128i found = lfs_in(length - 16);
-    for (std::size_t at = 0; at + 16 < length; at += 16)
-        found = _mm_or_si128(found, lfs_in(at));
-    return _mm_movemask_epi8(found) == 0;
-}
-#else
-inline constexpr bool host_checks_line_ends = false;
-inline bool host_line_ends_at(const char* text, std::size_t length) {
-    return host_find_lf(text, length + 1) == text + length;
-}
-#endif
-
 // Opens each of standard input, output and error that the program was
 // started without on the null device, so that no file opened later takes
 // its number.  Called first.
@@ -162,19 +86,8 @@ host_error host_write(host_file file, const char* data, std::size_t size);
 // what is written rather than a batch file that will be run.
 bool host_is_terminal(host_file file);
 
-// Makes a new file at path for writing, failing with host_file_exists
-// where one is there already.  A file for the owner alone is for no one
-// else to read (where the host has owners).
-host_error host_create_new(const char* path, bool owner_only, host_file& file);
-
 // Opens an existing file, or a device, for writing, as it is.
 host_error host_open_for_writing(const char* path, host_file& file);
-
-// Opens the file at path for writing from its start, emptied, or makes it
-// (readable and writable by all, less what the user's mask takes), as a
-// shell's redirection does: through the links in path, by the system's
-// rules for them.
-host_error host_open_for_rewriting(const char* path, host_file& file);
 
 host_error host_close(host_file file);
 
@@ -198,18 +111,6 @@ struct host_path_facts {
 };
 host_error host_look_at(const char* path, host_path_facts& facts);
 
-// Gives new_file, made to take the place of the file at old_path and not
-// yet written, what the host keeps of a file: its owner and group where
-// this process may give them, then its permissions, less set-user-ID
-// where the owner could not be kept and set-group-ID where the group
-// could not.  Given again once new_file is written, as a write by any
-// user but the superuser clears the set-ID bits.
-host_error host_keep_permissions(const char* old_path, host_file new_file);
-
-// The path of the file that path names, links followed, in into (of
-// host_path_size bytes); false where there is nothing to follow, or no file.
-bool host_follow_links(const char* path, char* into);
-
 // The value of host_temporary_variable, up to size - 1 bytes of it, in
 // into, NUL-ended; returns its length, 0 where it is unset or empty.
 std::size_t host_temporary_directory(char* into, std::size_t size);
@@ -220,10 +121,12 @@ std::size_t host_temporary_directory(char* into, std::size_t size);
 std::uint32_t host_process_number();
 
 // From now on, an interruption (POSIX: SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
-// SIGTERM, SIGXCPU, SIGXFSZ; DOS: Ctrl-C or Ctrl-Break) calls
+// SIGTERM, SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGUSR1,
+// SIGUSR2, each unless ignored when the program started; DOS: Ctrl-C or
+// Ctrl-Break) calls
 // cleanup(state) and ends the program.  On DOS a critical error is answered
 // "Fail", so that the call fails and the caller cleans up.  cleanup must
-// use nothing but host_close, host_rename and host_remove.
+// use nothing but host_close, host_rename, host_remove and their _in forms.
 void host_on_interruption(void (*cleanup)(void* state), void* state);
 
 // Between these two, an interruption waits, and is acted on once released:

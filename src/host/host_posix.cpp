@@ -27,22 +27,6 @@
 #define O_CLOEXEC 0
 #endif
 
-std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size) {
-    // In ever smaller steps, each one ending inside the step before; a loop
-    // of its own for each, so that each compare has a fixed size, which the
-    // compiler makes a few word compares.
-    std::size_t same = 0;
-    while (same + 256 <= size && std::memcmp(a + same, b + same, 256) == 0)
-        same += 256;
-    while (same + 32 <= size && std::memcmp(a + same, b + same, 32) == 0)
-        same += 32;
-    while (same + 8 <= size && std::memcmp(a + same, b + same, 8) == 0)
-        same += 8;
-    while (same < size && a[same] == b[same])
-        ++same;
-    return same;
-}
-
 void host_open_standard_files() {
     for (int fd = 0; fd <= 2; ++fd)
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
@@ -97,32 +81,10 @@ bool host_is_terminal(host_file file) {
     return isatty(file) == 1;
 }
 
-host_error host_create_new(const char* path, bool owner_only, host_file& file) {
-    int fd;
-    do
-        fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno;
-    file = fd;
-    return 0;
-}
-
 host_error host_open_for_writing(const char* path, host_file& file) {
     int fd;
     do
         fd = open(path, O_WRONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno;
-    file = fd;
-    return 0;
-}
-
-host_error host_open_for_rewriting(const char* path, host_file& file) {
-    int fd;
-    do
-        fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
@@ -166,32 +128,6 @@ host_error host_look_at(const char* path, host_path_facts& facts) {
         facts.kind = S_ISDIR(st.st_mode) ? host_path_kind::directory : host_path_kind::device;
     }
     return 0;
-}
-
-host_error host_keep_permissions(const char* old_path, host_file new_file) {
-    struct stat old_file;
-    if (stat(old_path, &old_file) != 0)
-        return errno;
-    // Only the superuser may give a file away; a user may give it a group
-    // of their own.  Failing both, the file stays the user's.
-    if (fchown(new_file, old_file.st_uid, old_file.st_gid) != 0)
-        fchown(new_file, static_cast<uid_t>(-1), old_file.st_gid);
-    struct stat made;
-    if (fstat(new_file, &made) != 0)
-        return errno;
-    // Set after the owner, as a change of owner clears the set-ID bits;
-    // each kept only with what it gives its power to, as cp -p does.
-    mode_t mode = old_file.st_mode & 07777;
-    if (made.st_uid != old_file.st_uid)
-        mode &= ~static_cast<mode_t>(S_ISUID);
-    if (made.st_gid != old_file.st_gid)
-        mode &= ~static_cast<mode_t>(S_ISGID);
-    return fchmod(new_file, mode) == 0 ? 0 : errno;
-}
-
-bool host_follow_links(const char* path, char* into) {
-    static_assert(host_path_size >= PATH_MAX, "realpath writes up to PATH_MAX bytes");
-    return realpath(path, into) != nullptr;
 }
 
 std::size_t host_temporary_directory(char* into, std::size_t size) {

@@ -19,12 +19,26 @@ constexpr std::string_view usage =
     "lsort usage:  lsort infile outfile\n"
     "       lsort <infile >outfile\n";
 
-static_assert(host_sort_memory_size >= min_sort_work_size);
+// The memory for sorting (the runs, and the blocks that merge them), the
+// input's read block and the output buffer.  The DOS program's must leave
+// room in its one 64 KiB segment for code, stack and the blocks.  On other
+// hosts the memory is the same for every input, so that a larger one costs
+// no more of it.
+#if defined(GORBELAT_HOST_DOS)
+constexpr std::size_t sort_memory_size = 29 * 1024;
+constexpr std::size_t read_block_size = 8 * 1024;
+constexpr std::size_t output_buffer_size = 4 * 1024;
+#else
+constexpr std::size_t sort_memory_size = 4 * 1024 * 1024;
+constexpr std::size_t read_block_size = 128 * 1024;
+constexpr std::size_t output_buffer_size = 64 * 1024;
+#endif
+static_assert(sort_memory_size >= min_sort_work_size);
 
 // Zero-filled, so that they take no room in the program file.
-alignas(std::max_align_t) std::array<char, host_sort_memory_size> sort_work{};
-std::array<char, host_read_block_size> input_block{};
-std::array<char, host_output_buffer_size> output_buffer{};
+alignas(std::max_align_t) std::array<char, sort_memory_size> sort_work{};
+std::array<char, read_block_size> input_block{};
+std::array<char, output_buffer_size> output_buffer{};
 outfile_target target{};
 run_file runs{};
 // The folder for the runs: the host's variable, or its default; on DOS,

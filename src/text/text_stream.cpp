@@ -136,7 +136,7 @@ common_text find_common_text(text_input& a, text_input& b) {
     cut_at_ctrl_z(a, a.end);
     // Compared in bulk: most lines of two listings of one directory are alike.
     const std::size_t n = std::min(unread(a), unread(b));
-    std::size_t same = host_alike_bytes(a.next, b.next, n);
+    std::size_t same = alike_bytes(a.next, b.next, n);
     b.checked = std::max(b.checked, b.next + same);
     return {a.next, same, 0};
 }

@@ -8,7 +8,7 @@
 // report: nothing here ends the process.
 #pragma once
 
-#include "host.h"
+#include "byte_scans.h"
 
 #include <cstddef>
 #include <cstring>
@@ -68,7 +68,7 @@ void find_lone_cr(const char* raw, std::size_t characters, std::size_t kept, lin
 // which tells whether an LF follows it, unless `last` says that no byte
 // follows.  `kept` is the number of characters a reader keeps of a line.
 inline std::size_t scan_line(const char* raw, std::size_t size, bool last, std::size_t kept, line_scan& scan) {
-    const char* lf = host_find_lf(raw, size);
+    const char* lf = find_lf(raw, size);
     std::size_t taken;
     std::size_t characters;
     if (lf) {

@@ -19,8 +19,6 @@ source "$(dirname "$0")/../support/dos-corpus-start.sh"
 gorbelat=$host_program
 expected=$work/expected   # what some cases must give, as R\ holds it
 mkdir "$expected"
-cp "$dos_build/GORBELAT.COM" "$dos_build/RUNCASES.COM" "$c/"
-cd "$c"
 
 # The cases, in the file RUNCASES.COM reads: "OUT ERR CODE" and the command
 # tail, all in R\ on C:.  OUT may be a device, NUL or CON, whose output is
@@ -589,15 +587,6 @@ whole_case=$last_case
 case_tail " HEADER.LST BIG.NEW A:" 'A:\FULL.OUT'
 full_case=$last_case
 
-split_case() {   # split_case LINE: out, err, name and tail of a line of CASES.TXT
-    local rest
-    line=${1%$'\r'}
-    out=${line%% *}; rest=${line#* }
-    err=${rest%% *}; rest=${rest#* }
-    code=${rest%% *}; tail=${rest:${#code}}
-    name=${code##*\\}; name=${name%.RC}
-}
-
 # The host program on every case, in the same directory, with the command
 # tail split as the DOS program splits it: at blanks and tabs.  On the
 # console only the DOS program runs: the host program's terminal is the
@@ -622,20 +611,9 @@ done <"$cases"
 
 # The DOS program on every case, in one DOSBox session at full speed; the
 # part of the batch file that fitted on the floppy is copied back.
-floppy=$work/floppy.img
-mkfs.fat -C "$floppy" 360 >/dev/null
-started=$(date +%s)
-DOSBOX_RUN_TIMEOUT=240 "$dosbox_run" "$c" -- \
-    "config -set cpu cycles=max" \
-    "imgmount a $floppy -t floppy" \
-    "RUNCASES GORBELAT.COM CASES.TXT >R\\RUNCASES.LOG" \
-    "COPY A:\\FULL.OUT R\\$full_case.OUT >NUL" ||
-    fail "DOSBox did not run the cases"
-seconds=$(($(date +%s) - started))
-[ ! -s R/RUNCASES.LOG ] || fail "RUNCASES: $(cat R/RUNCASES.LOG)"
+run_dosbox "RUNCASES GORBELAT.COM CASES.TXT >R\\RUNCASES.LOG" "COPY A:\\FULL.OUT R\\$full_case.OUT >NUL"
+check_logs R/RUNCASES.LOG
 
-show() { head -c 600 "$1" | cat -A; echo; }
-differences=0
 while IFS= read -r line; do
     split_case "$line"
     [ "$name" != "$console_case" ] || continue
@@ -643,12 +621,7 @@ while IFS= read -r line; do
     [ "$err" = = ] || kinds+=" ERR"
     [ "$name" = "$full_case" ] || [ "$out" = NUL ] || kinds+=" OUT"
     for kind in $kinds; do
-        if ! cmp -s "R/$name.$kind" "$host/$name.$kind"; then
-            differences=$((differences + 1))
-            echo "dos_corpus: $name ($tail): $kind differs"
-            echo "  DOS:";  show "R/$name.$kind"
-            echo "  host:"; show "$host/$name.$kind"
-        fi
+        compare "$name ($tail): $kind" "R/$name.$kind" "$host/$name.$kind"
     done
 done <"$cases"
 
@@ -658,12 +631,8 @@ checked=0
 for file in "$expected"/*; do
     checked=$((checked + 1))
     kind=${file##*.}; name=${file##*/}; name=${name%.*}
-    if ! cmp -s "R/$name.$kind" "$file"; then
-        differences=$((differences + 1))
-        echo "dos_corpus: $name ($(grep -F "R\\$name.RC" "$cases" | sed 's/^[^ ]* [^ ]* [^ ]*//' | tr -d '\r')): $kind is not what it must be"
-        echo "  DOS:";  show "R/$name.$kind"
-        echo "  must be:"; show "$file"
-    fi
+    compare "$name ($(grep -F "R\\$name.RC" "$cases" | sed 's/^[^ ]* [^ ]* [^ ]*//' | tr -d '\r')): $kind" \
+        "R/$name.$kind" "$file" "what it must be"
 done
 
 # On the full floppy: a part of the batch file, cut where the disk ended.

@@ -21,11 +21,32 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c=$work/c
 d=$work/d
-mkdir "$c" "$d"
 
 fail() { echo "dosbox_round_trip: $*" >&2; exit 1; }
 dos() { "$dosbox_run" "$c" "$d" -- "$@" || fail "DOSBox did not run: $*"; }
-arrived() { (cd "$d" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//'); }
+fresh_drives() {   # empty drives C: and D:, in C:, with GORBELAT.COM where it is the program
+    rm -rf "$c" "$d"
+    mkdir "$c" "$d"
+    cd "$c"
+    if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
+}
+# Checks that exactly the files EXPECTED arrived on D:, each as its source on C:.
+#   arrived WHAT EXPECTED
+arrived() {
+    local arrived f
+    arrived=$(cd "$d" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//')
+    [ "$arrived" = "$2" ] || fail "$1arrived on D: '$arrived', expected '$2'"
+    for f in $2; do
+        cmp -s "$c/$f" "$d/$f" || fail "$1$f on D: differs from its source"
+    done
+}
+# Runs COPYNEW.BAT in DOSBox, and checks what arrived.
+#   copied WHAT EXPECTED
+copied() {
+    dos "CALL COPYNEW.BAT"
+    arrived "$@"
+    echo "dosbox_round_trip: ${1}DOSBox copied $2; $summary"
+}
 sorted_listing() {   # as DIR | SORT leaves it; DOSBox has no SORT
     LC_ALL=C sort "$c/$1" >"$work/sorted" && mv "$work/sorted" "$c/$1"
 }
@@ -52,9 +73,8 @@ make_batch() {
     fi
 }
 
-cd "$c"
 # Listed from the start, so that it is no difference of its own.
-if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
+fresh_drives
 printf 'kept as it was\r\n' >KEEP.TXT
 printf 'short\r\n' >GROWS.DAT
 printf 'soon gone\r\n' >GONE.TXT
@@ -80,16 +100,8 @@ make_batch 2 "for entries left out" \
 grep -q $'^ECHO GONE.TXT\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
 grep -qi 'OFF\r$' COPYNEW.BAT && fail "a line for the deleted OFF in: $(cat -A COPYNEW.BAT)"
 
-dos "CALL COPYNEW.BAT"
-
-expected="50%OFF.TXT ADDED.TXT GROWS.DAT NOEXT ZZZZZZZZ.ZZZ"
-arrived=$(arrived)
-[ "$arrived" = "$expected" ] || fail "arrived on D: '$arrived', expected '$expected'"
-for f in $expected; do
-    cmp -s "$c/$f" "$d/$f" || fail "$f on D: differs from its source"
-done
+copied "" "50%OFF.TXT ADDED.TXT GROWS.DAT NOEXT ZZZZZZZZ.ZZZ"
 [ "$(cat Q)" = $'must stay as it is\r' ] || fail "Q was changed by the batch file"
-echo "dosbox_round_trip: DOSBox copied $expected; $summary"
 
 # DIR | SORT as DOSBox runs it, without SORT: directories first, then
 # NAME.EXT as a string, so that REPORT-2.DOC comes before REPORT.DOC and
@@ -98,10 +110,7 @@ echo "dosbox_round_trip: DOSBox copied $expected; $summary"
 # changed arrives, and no other: each entry of the new listing is either
 # copied or matched by its name.  Fresh drives, so that the first round
 # leaves no trace in these listings.
-rm -rf "$c" "$d"
-mkdir "$c" "$d"
-cd "$c"
-if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
+fresh_drives
 mkdir ARCHIVE
 printf 'the first report\r\n' >REPORT.DOC
 printf 'the second report\r\n' >REPORT-2.DOC
@@ -123,15 +132,7 @@ head -1 NEW.LST | grep '^Directory of C:\\\.' >/dev/null && grep -q '^A-B      T
 
 make_batch 3 "for listings out of order" \
     $'gorbelat: "old" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat: "new" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat:  4 added, 3 deleted, 1 changed'
-dos "CALL COPYNEW.BAT"
-
-expected="A-B.TXT A.B REPORT-2.DOC REPORT-3.DOC REPORT.DOC"
-arrived=$(arrived)
-[ "$arrived" = "$expected" ] || fail "from listings in DOSBox's order arrived on D: '$arrived', expected '$expected'"
-for f in $expected; do
-    cmp -s "$c/$f" "$d/$f" || fail "$f on D: differs from its source"
-done
-echo "dosbox_round_trip: from listings in DOSBox's order, DOSBox copied $expected; $summary"
+copied "from listings in DOSBox's order, " "A-B.TXT A.B REPORT-2.DOC REPORT-3.DOC REPORT.DOC"
 
 # Listings in 4DOS's layout, which DOSBox's DIR cannot write: made here to
 # match the files, as 4DOS's DIR | LSORT writes them (name.ext in lower
@@ -167,10 +168,7 @@ dos4_listing() {   # dos4_listing FILE: the current directory as 4DOS lists it, 
     } | LC_ALL=C sort >"$work/listing"
     mv "$work/listing" "$1"
 }
-rm -rf "$c" "$d"
-mkdir "$c" "$d"
-cd "$c"
-if $on_dos; then cp "$gorbelat" GORBELAT.COM; fi
+fresh_drives
 mkdir ARCHIVE
 printf 'kept as it was\r\n' >KEEP.TXT
 printf 'short\r\n' >GROWS.DAT
@@ -197,15 +195,7 @@ make_batch 2 "for the entry left out of 4DOS's listings" \
     $'gorbelat: No ECHO command written for "off": ECHO would take it for its switch\r\ngorbelat:  6 added, 2 deleted, 2 changed'
 grep -q $'^ECHO gone.txt\r$' COPYNEW.BAT || fail "no ECHO for the deleted file in: $(cat -A COPYNEW.BAT)"
 grep -qi 'OFF\r$' COPYNEW.BAT && fail "a line for the deleted OFF in: $(cat -A COPYNEW.BAT)"
-dos "CALL COPYNEW.BAT"
-
-expected='50%OFF.TXT A.B ADDED.TXT GROWS.DAT MIX-_$~!.#%@ NOEXT README.TXT ZZ.Z'
-arrived=$(arrived)
-[ "$arrived" = "$expected" ] || fail "from listings in 4DOS's layout arrived on D: '$arrived', expected '$expected'"
-for f in $expected; do
-    cmp -s "$c/$f" "$d/$f" || fail "$f on D: differs from its source"
-done
-echo "dosbox_round_trip: from listings in 4DOS's layout, DOSBox copied $expected; $summary"
+copied "from listings in 4DOS's layout, " '50%OFF.TXT A.B ADDED.TXT GROWS.DAT MIX-_$~!.#%@ NOEXT README.TXT ZZ.Z'
 $on_dos || exit 0
 
 # The routine as a DOSBox user has it, from one batch file: list, sort in
@@ -245,9 +235,5 @@ dos "CALL ROUTINE.BAT"
 [ "$(cat STATUS.TXT 2>/dev/null)" = $'done\r' ] ||
     fail "the routine stopped at a status other than 0: $(cat -A STATUS.TXT COPYNEW.BAT 2>&1)"
 expected="ADDED.TXT GROWS.DAT NEW.TXT NOTES.TXT"
-arrived=$(cd "$d" && LC_ALL=C ls | tr '\n' ' ' | sed 's/ $//')
-[ "$arrived" = "$expected" ] || fail "the routine: arrived on D: '$arrived', expected '$expected'"
-for f in $expected; do
-    cmp -s "$c/$f" "$d/$f" || fail "the routine: $f on D: differs from its source"
-done
+arrived "the routine: " "$expected"
 echo "dosbox_round_trip: the routine in DOSBox alone copied $expected, status 0"

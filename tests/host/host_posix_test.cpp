@@ -66,22 +66,3 @@ TEST(HostWrite, APipeThatTakesPartOfAWriteGetsTheRestAfterIt) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(arrived, data);
 }
-
-TEST(HostScans, ALineEndsAtALengthOnlyWhereItsFirstLfStandsThere) {
-    // Every length the walk asks about, with no other LF, and with one more
-    // at each place in front of it or just behind.
-    for (std::size_t length = 16; length < 80; ++length) {
-        std::string text(length, 'x');
-        text += "\nyy";
-        EXPECT_TRUE(host_line_ends_at(text.data(), length)) << length;
-        if (length > 16) {
-            EXPECT_FALSE(host_line_ends_at(text.data(), length - 1)) << length;
-        }
-        for (std::size_t at = 0; at < length; ++at) {
-            std::string early = text;
-            early[at] = '\n';
-            EXPECT_FALSE(host_line_ends_at(early.data(), length)) << length << " " << at;
-            EXPECT_EQ(host_find_lf(early.data(), early.size()), early.data() + at);
-        }
-    }
-}

@@ -15,8 +15,6 @@ dos_program=LSORT.COM
 source "$(dirname "$0")/../support/dos-corpus-start.sh"
 lsort=$host_program
 mkdir "$c/TMP"
-cp "$dos_build/LSORT.COM" "$dos_build/RUNCASES.COM" "$c/"
-cd "$c"
 
 # Each case sorts one file of C: into R\NAME.SRT on DOS, into host/NAME.SRT
 # on the host; CASES.TXT holds "OUT ERR CODE" and LSORT.COM's command tail.
@@ -118,9 +116,7 @@ printf 'R\\NODRIVE.OUT R\\NODRIVE.ERR R\\NODRIVE.RC T01.TXT R\\NODRIVE.SRT\r\n' 
 
 # The host program on every case, with the same arguments.
 while IFS= read -r line; do
-    line=${line%$'\r'}
-    code=${line#* }; code=${code#* }; code=${code%% *}
-    name=${code##*\\}; name=${name%.RC}
+    split_case "$line"
     read -r -a arguments <<<"${host_tail[$name]}" || true
     status=0
     if [ "$name" = "$console_case" ]; then
@@ -150,36 +146,11 @@ printf '%s\r\n' \
     'SET TEMP=' \
     'COPY A:\OUT.LST R\FLOPPY.OLD >NUL' \
     'DIR A:\ >R\FLOPPY.DIR' >RUN.BAT
-floppy=$work/floppy.img
-mkfs.fat -C "$floppy" 360 >/dev/null
-started=$(date +%s)
-DOSBOX_RUN_TIMEOUT=240 "$dosbox_run" "$c" -- \
-    "config -set cpu cycles=max" \
-    "imgmount a $floppy -t floppy" \
-    "imgmount b $full_root -t floppy" \
-    "CALL RUN.BAT" ||
-    fail "DOSBox did not run the cases"
-seconds=$(($(date +%s) - started))
-for log in R/RUNCASES.LOG R/RUNHANDL.LOG R/RUNTWO.LOG R/RUNFLOP.LOG R/RUNROOT.LOG R/RUNNOTMP.LOG R/RUNNODRV.LOG; do
-    [ -f "$log" ] || fail "$log missing: RUN.BAT did not get that far"
-    [ ! -s "$log" ] || fail "RUNCASES: $(cat "$log")"
-done
+run_dosbox "imgmount b $full_root -t floppy" "CALL RUN.BAT"
+check_logs R/RUNCASES.LOG R/RUNHANDL.LOG R/RUNTWO.LOG R/RUNFLOP.LOG R/RUNROOT.LOG R/RUNNOTMP.LOG R/RUNNODRV.LOG
 
-show() { head -c 600 "$1" | cat -A; echo; }
-differences=0
-compare() {   # compare WHAT DOS_FILE HOST_FILE
-    if ! cmp -s "$2" "$3"; then
-        differences=$((differences + 1))
-        echo "lsort_corpus: $1 differs"
-        echo "  DOS:";  show "$2"
-        echo "  host:"; show "$3"
-    fi
-}
 while IFS= read -r line; do
-    line=${line%$'\r'}
-    code=${line#* }; code=${code#* }; code=${code%% *}
-    name=${code##*\\}; name=${name%.RC}
-    tail=${line#*.RC}
+    split_case "$line"
     for kind in OUT ERR RC; do
         compare "$name ($tail): $kind" "R/$name.$kind" "$host/$name.$kind"
     done

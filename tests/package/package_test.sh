@@ -1,8 +1,9 @@
 #!/bin/bash
 # Installs with cmake --install and builds the Debian package with CPack,
 # unpacks it, and runs the packaged program on the bundled examples; then
-# builds the package of a tree without a DOS build, which holds no DOS
-# directory and says nothing of DOS programs.
+# builds the package again with no DOS build (GORBELAT_DOS_BUILD naming an
+# empty directory), which holds no DOS directory and says nothing of DOS
+# programs.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 # Bounds for a fault that makes a program loop: no file past 64 MiB (ulimit
@@ -13,6 +14,8 @@ source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
+# The DOS build this tree was configured with.
+unset GORBELAT_DOS_BUILD
 
 timeout 300 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for f in bin/gorbelat share/man/man1/gorbelat.1 share/gorbelat/dos/GORBELAT.COM \
@@ -57,11 +60,11 @@ timeout 60 "$work/root/usr/bin/lsort" "$work/unsorted.lst" "$work/sorted.lst" ||
 [ "$(cat "$work/sorted.lst")" = $'A\r\nB\r' ] || fail "the packaged lsort sorted into: $(cat -A "$work/sorted.lst")"
 echo "package_test: packaged lsort sorted a file"
 
-# A tree without a DOS build: its package says nothing of DOS programs and
-# holds no directory for them.
-timeout 300 cmake -S "$source" -B "$work/no-dos" -DBUILD_TESTING=OFF -DGORBELAT_DOS_BUILD="$work/none" >/dev/null
-timeout 300 cmake --build "$work/no-dos" --target gorbelat lsort -j 8 >/dev/null
-(cd "$work/no-dos" && timeout 300 cpack -B "$work/no-dos-package" >/dev/null) ||
+# Without a DOS build: the package says nothing of DOS programs and holds
+# no directory for them.
+mkdir "$work/no-dos-build"
+(cd "$work" && GORBELAT_DOS_BUILD=$work/no-dos-build timeout 300 \
+    cpack --config "$build/CPackConfig.cmake" -B "$work/no-dos-package" >/dev/null) ||
     fail "cpack could not build the package without a DOS build"
 deb=$(ls "$work"/no-dos-package/gorbelat_*.deb)
 dpkg-deb -f "$deb" Description | grep DOS.programs >/dev/null && fail "the package without DOS programs says they come"

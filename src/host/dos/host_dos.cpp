@@ -90,24 +90,8 @@ bool host_is_terminal(host_file file) {
            (information & (console_output_bit | console_input_bit)) != 0;
 }
 
-host_error host_create_new(const char* path, bool, host_file& file) {
-    unsigned ax = 0x5B00;   // create a new file, no attributes; fails if one is there
-    if (!dos_call(ax, 0, 0, path))
-        return static_cast<host_error>(ax);
-    file = static_cast<host_file>(ax);
-    return 0;
-}
-
 host_error host_open_for_writing(const char* path, host_file& file) {
     unsigned ax = 0x3D01;
-    if (!dos_call(ax, 0, 0, path))
-        return static_cast<host_error>(ax);
-    file = static_cast<host_file>(ax);
-    return 0;
-}
-
-host_error host_open_for_rewriting(const char* path, host_file& file) {
-    unsigned ax = 0x3C00;   // create, or empty, no attributes
     if (!dos_call(ax, 0, 0, path))
         return static_cast<host_error>(ax);
     file = static_cast<host_file>(ax);
@@ -185,14 +169,6 @@ host_error host_look_at(const char* path, host_path_facts& facts) {
     kind = device ? host_path_kind::device : host_path_kind::regular;
     read_only = read_only && !device;
     return 0;
-}
-
-host_error host_keep_permissions(const char*, host_file) {
-    return 0;   // DOS has none: a read-only outfile is refused before it is replaced
-}
-
-bool host_follow_links(const char*, char*) {
-    return false;   // DOS has no links
 }
 
 // The environment's segment, at PSP:0x2C (src/host/dos/dos.ld).
@@ -349,19 +325,6 @@ std::size_t strlen(const char* text) {
     return static_cast<std::size_t>(p - text - 1);
 }
 
-}
-
-// The same string instruction as memcmp, which gives the place where the
-// bytes differ.
-std::size_t host_alike_bytes(const char* a, const char* b, std::size_t size) {
-    if (size == 0)
-        return 0;
-    const char* p = a;
-    const char* q = b;
-    bool alike;
-    // Stops one byte behind the first that differs, or behind the end.
-    asm("repe cmpsb" : "+S"(p), "+D"(q), "+c"(size), "=@ccz"(alike) : : "memory");
-    return static_cast<std::size_t>(p - a) - (alike ? 0 : 1);
 }
 
 // ---- lsort's files ----
