@@ -1098,3 +1098,31 @@ TEST_F(LsortProgram, SortsOnWhereTheCallerIgnoresAHangUp) {
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_EQ(read_file(dir / "out.lst"), "A\r\nB\r\n");
 }
+
+TEST_F(LsortProgram, SaysSoWhereOutfilesFolderLeavesNoRoomForATemporaryName) {
+    write_file(dir / "in.lst", "B\r\nA\r\n");
+    // A folder whose path, with its separator, is `length` bytes long.
+    auto folder_of_length = [&](std::size_t length) {
+        std::string path = dir.string();
+        while (path.size() + 1 < length) {
+            std::size_t part = std::min<std::size_t>(200, length - path.size() - 2);
+            path += "/" + std::string(part, 'd');
+        }
+        fs::create_directories(path);
+        return path + "/";
+    };
+    // Room for "LSxxxxxx.TMP" and its NUL behind the folder's path, and one
+    // byte less.
+    const std::size_t longest = 4096 - 13;
+    const std::string fits = folder_of_length(longest);
+    ASSERT_EQ(fits.size(), longest);
+    run_result result = run({{(dir / "in.lst").string(), fits + "O"}});
+    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(read_file(fits + "O"), "A\r\nB\r\n");
+    const std::string too_long = folder_of_length(longest + 1);
+    ASSERT_EQ(too_long.size(), longest + 1);
+    result = run({{(dir / "in.lst").string(), too_long + "O"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, with_crlf("lsort: \"" + too_long + "O\": path too long\n"));
+    EXPECT_FALSE(fs::exists(too_long + "O"));
+}
