@@ -60,11 +60,16 @@ host_error host_read(host_file file, char* into, std::size_t room, std::size_t& 
     return 0;
 }
 
-host_error host_write(host_file file, const char* data, std::size_t size) {
-    // A pipe may take part of a write (a process stopped and continued while
-    // it waits, say): the rest follows.
+namespace {
+
+// Writes all size bytes into file: where offset is given, from there on
+// (the file's own place left as it is), else where the file stands.  A pipe
+// may take part of a write (a process stopped and continued while it waits,
+// say): the rest follows.
+host_error write_all(host_file file, const char* data, std::size_t size, const std::uint64_t* offset) {
+    std::uint64_t at = offset ? *offset : 0;
     while (size > 0) {
-        ssize_t n = write(file, data, size);
+        ssize_t n = offset ? pwrite(file, data, size, static_cast<off_t>(at)) : write(file, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -72,9 +77,16 @@ host_error host_write(host_file file, const char* data, std::size_t size) {
         if (n == 0)
             return ENOSPC;
         data += n;
+        at += static_cast<std::uint64_t>(n);
         size -= static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+} // namespace
+
+host_error host_write(host_file file, const char* data, std::size_t size) {
+    return write_all(file, data, size, nullptr);
 }
 
 bool host_is_terminal(host_file file) {
@@ -294,19 +306,7 @@ host_error host_read_at(host_file file, std::uint64_t offset, char* into, std::s
 }
 
 host_error host_write_at(host_file file, std::uint64_t offset, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = pwrite(file, data, size, static_cast<off_t>(offset));
-        if (retried(static_cast<int>(n)))
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC;
-        data += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    return write_all(file, data, size, &offset);
 }
 
 host_error host_truncate(host_file file, std::uint64_t size) {

@@ -144,6 +144,8 @@ run_result finish(pid_t pid, const fs::path& error_path) {
     return result;
 }
 
+bool appears(const fs::path& path);
+
 class LsortProgram : public testing::Test {
 protected:
     fs::path dir;
@@ -176,6 +178,21 @@ protected:
         run_result sorted = run({{"sort", (dir / "plain").string()}, "/dev/null", (dir / "by-sort").string()});
         EXPECT_EQ(sorted.status, 0) << sorted.error;
         return with_crlf(read_file(dir / "by-sort"));
+    }
+
+    // Runs lsort as how says, with change made while the first temporary
+    // file it makes waits to be handed over (the stand-in for open widens
+    // the window).
+    run_result run_changing(launch how, const std::function<void()>& change) {
+        how.arguments.insert(how.arguments.begin(), LSORT_PATH);
+        how.shim = true;
+        fs::remove(dir / "mark");
+        how.variables.push_back({"LSORT_SHIM_WAIT_AT", "1"});
+        how.variables.push_back({"LSORT_SHIM_MARK", (dir / "mark").string()});
+        pid_t pid = start(how, dir / "stderr");
+        EXPECT_TRUE(appears(dir / "mark")) << "the stand-in for open made no file";
+        change();
+        return finish(pid, dir / "stderr");
     }
 
     // Names in dir and tmp other than those the test made.
@@ -725,6 +742,16 @@ void own(const fs::path& path, uid_t user, mode_t mode) {
     }
 }
 
+// A folder in dir that every user may write, without the sticky bit (a
+// group project's, say), dir opened to all.
+fs::path open_folder(const fs::path& dir, const std::string& name) {
+    fs::permissions(dir, fs::perms::all);
+    fs::path folder = dir / name;
+    fs::create_directory(folder);
+    chmod(folder.c_str(), 0777);
+    return folder;
+}
+
 // Puts a link to target at path in one rename, as the neighbour does.
 void swap_in_link(const fs::path& path, const fs::path& target) {
     fs::path link = path.parent_path() / ".swap";
@@ -755,14 +782,9 @@ struct neighbour_at_work {
 TEST_F(LsortProgram, NoNeighbourCanSwapARunForAnotherFile) {
     if (!two_identities())
         return;
-    fs::permissions(dir, fs::perms::all);
-    // A group project folder without the sticky bit, and a TMPDIR as open.
-    fs::path project = dir / "project";
-    fs::path shared_tmp = dir / "shared-tmp";
-    for (const fs::path& folder : {project, shared_tmp}) {
-        fs::create_directory(folder);
-        chmod(folder.c_str(), 0777);
-    }
+    // A group project folder, and a TMPDIR as open.
+    const fs::path project = open_folder(dir, "project");
+    const fs::path shared_tmp = open_folder(dir, "shared-tmp");
     fs::path secret = dir / "secret";
     write_file(secret, "SECRET\r\n");
     own(secret, victim, 0600);
@@ -802,10 +824,7 @@ TEST_F(LsortProgram, NoNeighbourCanSwapARunForAnotherFile) {
 TEST_F(LsortProgram, TakesOwnerAndModeOnceThroughTheFileItOpened) {
     if (!two_identities())
         return;
-    fs::permissions(dir, fs::perms::all);
-    fs::path project = dir / "project";
-    fs::create_directory(project);
-    chmod(project.c_str(), 0777);
+    const fs::path project = open_folder(dir, "project");
     struct bait_case {
         const char* what;
         uid_t runner;     // 0: root
@@ -827,17 +846,11 @@ TEST_F(LsortProgram, TakesOwnerAndModeOnceThroughTheFileItOpened) {
         write_file(bait, "bait\r\n");
         own(bait, c.bait_owner, c.bait_mode);
         const file_facts bait_before = facts_of(bait);
-        fs::remove(dir / "mark");
-        launch how{{LSORT_PATH, list.string(), list.string()}, "/dev/null", "/dev/null", tmp.string()};
+        launch how{{list.string(), list.string()}, "/dev/null", "/dev/null", tmp.string()};
         how.user = c.runner;
-        how.shim = true;
-        how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
-        pid_t pid = start(how, dir / "stderr");
         // As soon as the new outfile is there, outfile's name is a link
         // to the bait.
-        EXPECT_TRUE(appears(dir / "mark"));
-        swap_in_link(list, bait);
-        run_result result = finish(pid, dir / "stderr");
+        run_result result = run_changing(how, [&] { swap_in_link(list, bait); });
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + list.string() +
                                           "\": It was moved or replaced while it was sorted\n"));
@@ -852,10 +865,7 @@ TEST_F(LsortProgram, TakesOwnerAndModeOnceThroughTheFileItOpened) {
 TEST_F(LsortProgram, WritesBackIntoTheFileItOpenedAtTheStart) {
     if (!two_identities())
         return;
-    fs::permissions(dir, fs::perms::all);
-    fs::path project = dir / "project";
-    fs::create_directory(project);
-    chmod(project.c_str(), 0777);
+    const fs::path project = open_folder(dir, "project");
     fs::path list = project / "list";
     fs::path other_name = project / "list2";
     fs::path outside = dir / "outside";
@@ -865,13 +875,8 @@ TEST_F(LsortProgram, WritesBackIntoTheFileItOpenedAtTheStart) {
     chmod(outside.c_str(), 0644);
     // Root's sort; once it has begun, the name is a link to a file
     // outside the folder.
-    launch how{{LSORT_PATH, list.string(), list.string()}, "/dev/null", "/dev/null", tmp.string()};
-    how.shim = true;
-    how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
-    pid_t pid = start(how, dir / "stderr");
-    EXPECT_TRUE(appears(dir / "mark"));
-    swap_in_link(list, outside);
-    run_result result = finish(pid, dir / "stderr");
+    run_result result = run_changing({{list.string(), list.string()}, "/dev/null", "/dev/null", tmp.string()},
+                                     [&] { swap_in_link(list, outside); });
     EXPECT_EQ(result.status, 0) << result.error;
     EXPECT_EQ(read_file(outside), "root's own\r\n");
     EXPECT_EQ(read_file(other_name), "A\r\nB\r\nC\r\n");
@@ -1035,14 +1040,9 @@ TEST_F(LsortProgram, StopsAndChangesNothingWhereOutfileGoesDuringTheSort) {
         SCOPED_TRACE(c.what);
         fs::path out = dir / "out.lst";
         write_file(out, "old\r\n");
-        fs::remove(dir / "mark");
-        launch how{{LSORT_PATH, (dir / "in.lst").string(), out.string()}, "/dev/null", "/dev/null", tmp.string()};
-        how.shim = true;
-        how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
-        pid_t pid = start(how, dir / "stderr");
-        EXPECT_TRUE(appears(dir / "mark"));
-        c.change(out);
-        run_result result = finish(pid, dir / "stderr");
+        run_result result = run_changing(
+            {{(dir / "in.lst").string(), out.string()}, "/dev/null", "/dev/null", tmp.string()},
+            [&] { c.change(out); });
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + out.string() +
                                           "\": It was moved or replaced while it was sorted\n"));

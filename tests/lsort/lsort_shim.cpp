@@ -162,8 +162,10 @@ using pwrite_call = ssize_t (*)(int, const void*, size_t, off_t);
 
 } // namespace
 
-extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-    static auto real = reinterpret_cast<pwrite_call>(dlsym(RTLD_NEXT, "pwrite"));
+namespace {
+
+ssize_t write_at(const char* call, int fd, const void* data, size_t size, off_t offset) {
+    auto real = reinterpret_cast<pwrite_call>(dlsym(RTLD_NEXT, call));
     if (fails(fd)) {
         errno = ENOSPC;
         return -1;
@@ -171,11 +173,12 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
     return real(fd, data, size, offset);
 }
 
+} // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+    return write_at("pwrite", fd, data, size, offset);
+}
+
 extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
-    static auto real = reinterpret_cast<pwrite_call>(dlsym(RTLD_NEXT, "pwrite64"));
-    if (fails(fd)) {
-        errno = ENOSPC;
-        return -1;
-    }
-    return real(fd, data, size, offset);
+    return write_at("pwrite64", fd, data, size, offset);
 }
