@@ -132,13 +132,18 @@ void report_outfile(text_output& messages, const char* outfile, host_error error
 // variable names no folder.
 bool find_run_folder(text_output& messages, bool filter) {
     std::array<char, host_path_size>& path = run_folder_path;
-    // Room behind it for a separator and a temporary file's name.
+    // The longest value that leaves room behind it for a separator and a
+    // temporary file's name, its NUL included; one byte more is read, to
+    // tell a longer one.
     const std::size_t room = path.size() - temporary_name_size - 1;
-    const bool set = host_temporary_directory(path.data(), room + 1) > 0;
+    const bool set = host_temporary_directory(path.data(), room + 2) > 0;
     if (set) {
         host_path_facts facts;
-        std::size_t length = length_of(path.data());
-        if (length == room || host_look_at(path.data(), facts) != 0 || facts.kind != host_path_kind::directory) {
+        if (length_of(path.data()) > room) {
+            report(messages, host_temporary_variable.data(), nullptr, ": path too long", 0);
+            return false;
+        }
+        if (host_look_at(path.data(), facts) != 0 || facts.kind != host_path_kind::directory) {
             report(messages, host_temporary_variable.data(), path.data(), " names no directory", 0);
             return false;
         }

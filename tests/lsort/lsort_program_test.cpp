@@ -671,18 +671,25 @@ TEST_F(LsortProgram, SaysSoWhereEveryTemporaryNameIsTaken) {
         std::string text;
         std::string outfile;
         std::string message;
+        std::string tmpdir;
     };
     const taken_case cases[] = {
         {"the new outfile", "B\r\nA\r\n", (dir / "out.lst").string(),
-         "lsort: Unable to write \"" + (dir / "out.lst").string() + "\": Every temporary file name tried is taken\n"},
+         "lsort: Unable to write \"" + (dir / "out.lst").string() + "\": Every temporary file name tried is taken\n",
+         tmp.string()},
         {"a run", big, "/dev/null",
          "lsort: Unable to write a temporary file in \"" + tmp.string() +
-             "/\": Every temporary file name tried is taken\n"},
+             "/\": Every temporary file name tried is taken\n",
+         tmp.string()},
+        {"a run, TMPDIR ending in a separator", big, "/dev/null",
+         "lsort: Unable to write a temporary file in \"" + tmp.string() +
+             "/\": Every temporary file name tried is taken\n",
+         tmp.string() + "/"},
     };
     for (const taken_case& c : cases) {
         SCOPED_TRACE(c.what);
         write_file(dir / "in.lst", c.text);
-        launch how{{(dir / "in.lst").string(), c.outfile}, "/dev/null", "/dev/null", tmp.string()};
+        launch how{{(dir / "in.lst").string(), c.outfile}, "/dev/null", "/dev/null", c.tmpdir};
         how.shim = true;
         how.variables = {{"LSORT_SHIM_TAKEN", "1"}};
         run_result result = run(how);
@@ -1125,4 +1132,14 @@ TEST_F(LsortProgram, SaysSoWhereOutfilesFolderLeavesNoRoomForATemporaryName) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.error, with_crlf("lsort: \"" + too_long + "O\": path too long\n"));
     EXPECT_FALSE(fs::exists(too_long + "O"));
+
+    // The same for TMPDIR, where the runs are made (given without its
+    // separator, which lsort adds).
+    std::string runs_fit = fits.substr(0, fits.size() - 1);
+    write_file(dir / "in.lst", big_listing(5 * 1024 * 1024));
+    result = run({{(dir / "in.lst").string(), "/dev/null"}, "/dev/null", "/dev/null", runs_fit});
+    EXPECT_EQ(result.status, 0) << result.error;
+    result = run({{(dir / "in.lst").string(), "/dev/null"}, "/dev/null", "/dev/null", too_long.substr(0, too_long.size() - 1)});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, with_crlf("lsort: TMPDIR: path too long\n"));
 }
