@@ -6,6 +6,7 @@
 
 #include "line_sort.h"
 #include "reference_lines.h"
+#include "test_streams.h"
 #include "text_stream.h"
 
 #include <gtest/gtest.h>
@@ -36,40 +37,6 @@ constexpr int injected = 1234;   // the error every injected failure gives
 constexpr int too_much = 4321;   // a sort that writes without end stops here
 constexpr std::size_t most_bytes = 16 << 20;
 constexpr int no_more_open = 99; // the store's "too many open files"
-
-// Bytes handed out a few at a time, failing once `fail_after` have gone.
-struct piece_source {
-    std::string bytes;
-    std::size_t piece = 7;
-    std::size_t fail_after = std::string::npos;
-    std::size_t at = 0;
-
-    static int read(void* state, char* into, std::size_t room, std::size_t& got) {
-        auto& s = *static_cast<piece_source*>(state);
-        if (s.at >= s.fail_after)
-            return injected;
-        got = std::min({room, s.piece, s.bytes.size() - s.at});
-        s.bytes.copy(into, got, s.at);
-        s.at += got;
-        return 0;
-    }
-};
-
-// Takes bytes into a string, failing once `fail_after` have come.
-struct string_sink {
-    std::string bytes;
-    std::size_t fail_after = std::string::npos;
-
-    static int write(void* state, const char* data, std::size_t size) {
-        auto& s = *static_cast<string_sink*>(state);
-        if (s.bytes.size() + size > s.fail_after)
-            return injected;
-        if (s.bytes.size() + size > most_bytes)
-            return too_much;
-        s.bytes.append(data, size);
-        return 0;
-    }
-};
 
 // Runs in memory, with failures on the nth create or open (counted from 1)
 // or once so many bytes have been written to or read from runs in all, and
@@ -168,17 +135,14 @@ struct sort_run {
 
 sort_run sort_text(const std::string& text, memory_runs& runs, std::size_t run_size, unsigned width,
                    std::size_t input_fail_after = std::string::npos, std::size_t output_fail_after = std::string::npos) {
-    piece_source source{text, 7, input_fail_after};
-    std::vector<char> block(1500);
-    text_input input;
-    open_text_input(input, {piece_source::read, &source}, block.data(), block.size());
-    string_sink sink{{}, output_fail_after};
+    memory_input source(text, 1500, 7, input_fail_after, injected);
+    limited_sink output{{}, output_fail_after, injected};
     alignas(std::max_align_t) static char work[16 * 1024];
     char output_buffer[100];
     run_store store = runs.store();
-    sort_outcome outcome = sort_lines(input, {string_sink::write, &sink}, store,
+    sort_outcome outcome = sort_lines(source.in, output.sink(), store,
                                       {work, sizeof work, output_buffer, sizeof output_buffer}, {run_size, width});
-    return {outcome, sink.bytes};
+    return {outcome, output.written};
 }
 
 // Lines of random bytes, many of them copies or prefixes of one another,

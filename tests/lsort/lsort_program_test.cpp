@@ -9,6 +9,7 @@
 
 #include "process.h"
 #include "reference_lines.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -53,11 +49,6 @@ std::string with_crlf(const std::string& text) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return crlf;
 }
-
-struct run_result {
-    int status;   // the exit status, or 128 + the signal that ended it
-    std::string error;
-};
 
 // Runs program with arguments, standard input and output from and to the
 // files named (or /dev/null), and TMPDIR as given (unset if empty).
@@ -139,7 +130,9 @@ pid_t start(const launch& how, const fs::path& error_path) {
 }
 
 run_result finish(pid_t pid, const fs::path& error_path) {
-    run_result result{finish_program(pid), read_file(error_path)};
+    run_result result;
+    result.status = finish_program(pid);
+    result.err = read_file(error_path);
     EXPECT_NE(result.status, program_not_started) << "the program could not be started";
     return result;
 }
@@ -176,7 +169,7 @@ protected:
             plain += line + "\n";
         write_file(dir / "plain", plain);
         run_result sorted = run({{"sort", (dir / "plain").string()}, "/dev/null", (dir / "by-sort").string()});
-        EXPECT_EQ(sorted.status, 0) << sorted.error;
+        EXPECT_EQ(sorted.status, 0) << sorted.err;
         return with_crlf(read_file(dir / "by-sort"));
     }
 
@@ -249,17 +242,17 @@ TEST_F(LsortProgram, SortsAsSortDoesIntoAFileInPlaceAndAsAFilter) {
         std::string expected = sorted_by_sort(c.text);
 
         run_result into_file = run({{in.string(), out.string()}, "/dev/null", "/dev/null", tmp.string()});
-        EXPECT_EQ(into_file.status, 0) << into_file.error;
-        EXPECT_EQ(into_file.error, "");
+        EXPECT_EQ(into_file.status, 0) << into_file.err;
+        EXPECT_EQ(into_file.err, "");
         EXPECT_TRUE(read_file(out) == expected) << "into another file";
 
         run_result filter = run({{}, in.string(), out.string(), tmp.string()});
-        EXPECT_EQ(filter.status, 0) << filter.error;
+        EXPECT_EQ(filter.status, 0) << filter.err;
         EXPECT_TRUE(read_file(out) == expected) << "as a filter";
 
         // Without TMPDIR, the runs go beside outfile.
         run_result in_place = run({{in.string(), in.string()}});
-        EXPECT_EQ(in_place.status, 0) << in_place.error;
+        EXPECT_EQ(in_place.status, 0) << in_place.err;
         EXPECT_TRUE(read_file(in) == expected) << "in place";
         EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
     }
@@ -277,7 +270,7 @@ TEST_F(LsortProgram, SortsAnyInputWithNineFilesOpenAtOnce) {
     launch how{{in.string(), out.string()}, "/dev/null", "/dev/null", tmp.string()};
     how.open_files = 9;
     run_result result = run(how);
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(read_file(out) == sorted_by_sort(text));
     EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
 
@@ -286,7 +279,7 @@ TEST_F(LsortProgram, SortsAnyInputWithNineFilesOpenAtOnce) {
     how.open_files = 8;
     result = run(how);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, with_crlf("lsort: Unable to write a temporary file in \"" + tmp.string() +
+    EXPECT_EQ(result.err, with_crlf("lsort: Unable to write a temporary file in \"" + tmp.string() +
                                       "/\": Too many open files\n"));
     EXPECT_EQ(read_file(out), "old\r\n");
     EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
@@ -301,7 +294,7 @@ TEST_F(LsortProgram, KeepsTheOldFilesPermissionsAndFollowsALink) {
     chmod(target.c_str(), 0640);
     fs::create_symlink("target.lst", link);
     run_result result = run({{in.string(), link.string()}});
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(target), "A\r\nB\r\n");
     struct stat st;
@@ -313,7 +306,7 @@ TEST_F(LsortProgram, WritesADeviceAsItIs) {
     fs::path in = dir / "in.lst";
     write_file(in, "B\r\nA\r\n");
     run_result result = run({{in.string(), "/dev/null"}});
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(left_behind({"in.lst"}), std::vector<std::string>{});
 }
 
@@ -362,7 +355,7 @@ TEST_F(LsortProgram, FailsSayingWhyAndLeavesEveryFileAsItWas) {
         how.directory = dir.string();
         run_result result = run(how);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.error, with_crlf(c.message));
+        EXPECT_EQ(result.err, with_crlf(c.message));
         EXPECT_EQ(read_file(dir / "in.lst"), c.input_text);
         EXPECT_EQ(read_file(dir / "out.lst"), old_outfile);
         EXPECT_EQ(left_behind({"in.lst", "out.lst"}), std::vector<std::string>{});
@@ -372,7 +365,7 @@ TEST_F(LsortProgram, FailsSayingWhyAndLeavesEveryFileAsItWas) {
     write_file(dir / "in.lst", too_long);
     run_result filter = run({{}, (dir / "in.lst").string(), (dir / "out.lst").string()});
     EXPECT_EQ(filter.status, 1);
-    EXPECT_EQ(filter.error, with_crlf("lsort: standard input has a line longer than 1024 characters\n"));
+    EXPECT_EQ(filter.err, with_crlf("lsort: standard input has a line longer than 1024 characters\n"));
     EXPECT_EQ(read_file(dir / "out.lst"), "");
 }
 
@@ -513,7 +506,7 @@ TEST_F(LsortProgram, KeepsTheOwnerGroupAndModeAsCpPDoes) {
         if (c.runner != 0)
             how.groups = {c.runner, shared};
         run_result result = run(how);
-        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read_file(out), "A\r\nB\r\n");
         file_facts now = facts_of(out);
         now.inode = 0;
@@ -568,7 +561,7 @@ TEST_F(LsortProgram, WritesAFileWithOtherNamesBackIntoItself) {
     chmod(h1.c_str(), 0640);
     const file_facts before = facts_of(h1);
     run_result result = run({{h1.string(), h1.string()}});
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(h2), "A\r\nB\r\nC\r\n");
     EXPECT_EQ(facts_of(h1), before);
     EXPECT_EQ(facts_of(h2), before);
@@ -586,7 +579,7 @@ TEST_F(LsortProgram, WritesAFileWithOtherNamesBackIntoItself) {
     std::vector<std::string> kept = left_behind({"H1", "H2"});
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(is_temporary_name(kept[0])) << kept[0];
-    EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + h1.string() +
+    EXPECT_EQ(result.err, with_crlf("lsort: Unable to write \"" + h1.string() +
                                       "\": No space left on device; the sorted lines are kept in \"" +
                                       (dir / kept[0]).string() + "\"\n"));
     EXPECT_EQ(read_file(dir / kept[0]), "Y\r\nZ\r\n");
@@ -596,7 +589,7 @@ TEST_F(LsortProgram, CreatesWhatADanglingLinkNamesAsTheShellWould) {
     write_file(dir / "in.lst", "B\r\nA\r\n");
     fs::create_symlink("nowhere", dir / "DL");
     run_result result = run({{(dir / "in.lst").string(), (dir / "DL").string()}});
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(fs::is_symlink(dir / "DL"));
     EXPECT_EQ(read_file(dir / "nowhere"), "A\r\nB\r\n");
     EXPECT_EQ(facts_of(dir / "nowhere").mode, 0644u);
@@ -612,7 +605,7 @@ TEST_F(LsortProgram, CreatesWhatADanglingLinkNamesAsTheShellWould) {
         ASSERT_EQ(lchown((sticky / "DL").c_str(), 1234, 1234), 0);
         result = run({{(dir / "in.lst").string(), (sticky / "DL").string()}});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + (sticky / "DL").string() +
+        EXPECT_EQ(result.err, with_crlf("lsort: Unable to write \"" + (sticky / "DL").string() +
                                           "\": Permission denied\n"));
         EXPECT_FALSE(fs::exists(sticky / "target"));
         EXPECT_EQ(std::distance(fs::directory_iterator(sticky), fs::directory_iterator()), 1);
@@ -631,7 +624,7 @@ TEST_F(LsortProgram, WritesTheFileOpenAsStandardOutputThroughIt) {
         launch how{{in.string(), name == "group.txt" ? group.string() : name}, "/dev/null", group.string()};
         how.append_output = true;
         run_result result = run(how);
-        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read_file(group), "header\nA\r\nB\r\n");
         EXPECT_EQ(facts_of(group).inode, inode);
         EXPECT_EQ(left_behind({"in.lst", "group.txt"}), std::vector<std::string>{});
@@ -641,7 +634,7 @@ TEST_F(LsortProgram, WritesTheFileOpenAsStandardOutputThroughIt) {
     launch how{{in.string(), "/dev/stdout"}};
     how.output_closed = true;
     run_result result = run(how);
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(in), "B\r\nA\r\n");
 }
 
@@ -656,7 +649,7 @@ TEST_F(LsortProgram, KeepsTheRunsForADeviceInTheDirectoryForTemporaryFiles) {
         how.shim = true;
         how.variables = {{"LSORT_SHIM_WAIT_AT", "1"}, {"LSORT_SHIM_MARK", (dir / "mark").string()}};
         run_result result = run(how);
-        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.status, 0) << result.err;
         std::string first = read_file(dir / "mark");
         EXPECT_EQ(first.substr(0, 5), "/tmp/");
         EXPECT_TRUE(is_temporary_name(first.substr(5))) << first;
@@ -694,7 +687,7 @@ TEST_F(LsortProgram, SaysSoWhereEveryTemporaryNameIsTaken) {
         how.variables = {{"LSORT_SHIM_TAKEN", "1"}};
         run_result result = run(how);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.error, with_crlf(c.message));
+        EXPECT_EQ(result.err, with_crlf(c.message));
         EXPECT_EQ(left_behind({"in.lst"}), std::vector<std::string>{});
     }
 }
@@ -715,7 +708,7 @@ TEST_F(LsortProgram, AHundredSortsAtOnceInOneDirectoryAllFindNames) {
     const std::string expected = sorted_by_sort(text);
     for (int i = 0; i < 100; ++i) {
         run_result result = finish(sorts[i], dir / ("stderr" + std::to_string(i)));
-        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(read_file(shared / std::to_string(i)) == expected) << i;
         fs::remove(dir / ("stderr" + std::to_string(i)));
     }
@@ -822,7 +815,7 @@ TEST_F(LsortProgram, NoNeighbourCanSwapARunForAnotherFile) {
             });
             result = run(how);
         }
-        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read_file(list).find("SECRET"), std::string::npos) << "the secret went into the list";
         EXPECT_TRUE(read_file(list) == expected);
     }
@@ -859,7 +852,7 @@ TEST_F(LsortProgram, TakesOwnerAndModeOnceThroughTheFileItOpened) {
         // to the bait.
         run_result result = run_changing(how, [&] { swap_in_link(list, bait); });
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + list.string() +
+        EXPECT_EQ(result.err, with_crlf("lsort: Unable to write \"" + list.string() +
                                           "\": It was moved or replaced while it was sorted\n"));
         EXPECT_TRUE(fs::is_symlink(list));
         EXPECT_EQ(read_file(bait), "bait\r\n");
@@ -884,7 +877,7 @@ TEST_F(LsortProgram, WritesBackIntoTheFileItOpenedAtTheStart) {
     // outside the folder.
     run_result result = run_changing({{list.string(), list.string()}, "/dev/null", "/dev/null", tmp.string()},
                                      [&] { swap_in_link(list, outside); });
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(outside), "root's own\r\n");
     EXPECT_EQ(read_file(other_name), "A\r\nB\r\nC\r\n");
 }
@@ -911,7 +904,7 @@ TEST_F(LsortProgram, KeepsAccessControlListsAndExtendedAttributes) {
     const std::string before = acl_and_attributes();
     EXPECT_NE(before.find("user.tag"), std::string::npos);
     run_result result = run({{file.string(), file.string()}});
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(file), "A\r\nB\r\n");
     EXPECT_EQ(acl_and_attributes(), before);
     fs::remove_all(folder);
@@ -932,7 +925,7 @@ TEST_F(LsortProgram, FindsANameWhereTheNeighbourMadeTenThousandAhead) {
         }
     };
     run_result result = run(how);
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(dir / "out.lst"), "A\r\nB\r\n");
 }
 
@@ -971,7 +964,7 @@ TEST_F(LsortProgram, WritesBackWhereARenameWouldNotStand) {
         launch how{{(dir / "in.lst").string(), out.string()}, "/dev/null", "/dev/null", tmp.string()};
         how.user = c.runner;
         run_result result = run(how);
-        EXPECT_EQ(result.status, 0) << result.error;
+        EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(read_file(out), "A\r\nB\r\n");
         EXPECT_EQ(facts_of(out).owner, c.file_owner);
         if (c.mounted) {
@@ -991,7 +984,7 @@ TEST_F(LsortProgram, WritesBackWhereARenameWouldNotStand) {
     how.user = neighbour;
     run_result result = run(how);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + (folder / "new.lst").string() +
+    EXPECT_EQ(result.err, with_crlf("lsort: Unable to write \"" + (folder / "new.lst").string() +
                                       "\": Permission denied\n"));
     EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -1017,7 +1010,7 @@ TEST_F(LsortProgram, TenSortsOfOneFileAtOnceLoseAndDoubleNoLine) {
         }
         for (int i = 0; i < 10; ++i) {
             run_result result = finish(sorts[i], dir / ("stderr" + std::to_string(i)));
-            EXPECT_EQ(result.status, 0) << result.error;
+            EXPECT_EQ(result.status, 0) << result.err;
             fs::remove(dir / ("stderr" + std::to_string(i)));
         }
         EXPECT_TRUE(read_file(file) == expected);
@@ -1051,7 +1044,7 @@ TEST_F(LsortProgram, StopsAndChangesNothingWhereOutfileGoesDuringTheSort) {
             {{(dir / "in.lst").string(), out.string()}, "/dev/null", "/dev/null", tmp.string()},
             [&] { c.change(out); });
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.error, with_crlf("lsort: Unable to write \"" + out.string() +
+        EXPECT_EQ(result.err, with_crlf("lsort: Unable to write \"" + out.string() +
                                           "\": It was moved or replaced while it was sorted\n"));
         EXPECT_EQ(left_behind({"in.lst", "out.lst", "mark"}), std::vector<std::string>{});
         fs::remove_all(out);
@@ -1084,7 +1077,7 @@ TEST_F(LsortProgram, EndsAtACtrlZFromAPipeThatStaysOpen) {
     ASSERT_EQ(write(writer, "B\r\nA\r\n\x1a", 7), 7);
     run_result result = finish(pid, dir / "stderr");
     close(writer);
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(dir / "out.lst"), "A\r\nB\r\n");
 }
 
@@ -1102,7 +1095,7 @@ TEST_F(LsortProgram, SortsOnWhereTheCallerIgnoresAHangUp) {
     ASSERT_EQ(write(writer, "A\r\n", 3), 3);
     close(writer);
     run_result result = finish(pid, dir / "stderr");
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(dir / "out.lst"), "A\r\nB\r\n");
 }
 
@@ -1124,13 +1117,13 @@ TEST_F(LsortProgram, SaysSoWhereOutfilesFolderLeavesNoRoomForATemporaryName) {
     const std::string fits = folder_of_length(longest);
     ASSERT_EQ(fits.size(), longest);
     run_result result = run({{(dir / "in.lst").string(), fits + "O"}});
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(fits + "O"), "A\r\nB\r\n");
     const std::string too_long = folder_of_length(longest + 1);
     ASSERT_EQ(too_long.size(), longest + 1);
     result = run({{(dir / "in.lst").string(), too_long + "O"}});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, with_crlf("lsort: \"" + too_long + "O\": path too long\n"));
+    EXPECT_EQ(result.err, with_crlf("lsort: \"" + too_long + "O\": path too long\n"));
     EXPECT_FALSE(fs::exists(too_long + "O"));
 
     // The same for TMPDIR, where the runs are made (given without its
@@ -1138,8 +1131,8 @@ TEST_F(LsortProgram, SaysSoWhereOutfilesFolderLeavesNoRoomForATemporaryName) {
     std::string runs_fit = fits.substr(0, fits.size() - 1);
     write_file(dir / "in.lst", big_listing(5 * 1024 * 1024));
     result = run({{(dir / "in.lst").string(), "/dev/null"}, "/dev/null", "/dev/null", runs_fit});
-    EXPECT_EQ(result.status, 0) << result.error;
+    EXPECT_EQ(result.status, 0) << result.err;
     result = run({{(dir / "in.lst").string(), "/dev/null"}, "/dev/null", "/dev/null", too_long.substr(0, too_long.size() - 1)});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, with_crlf("lsort: TMPDIR: path too long\n"));
+    EXPECT_EQ(result.err, with_crlf("lsort: TMPDIR: path too long\n"));
 }
