@@ -1136,3 +1136,21 @@ TEST_F(LsortProgram, SaysSoWhereOutfilesFolderLeavesNoRoomForATemporaryName) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, with_crlf("lsort: TMPDIR: path too long\n"));
 }
+
+TEST_F(LsortProgram, SortsInPlaceWhereTheDiskHoldsOneMoreCopy) {
+    if (!two_identities())
+        return;
+    // A disk of 16 MiB with a file of 6 MiB on it, more than fits in
+    // memory: its runs go to /tmp, and its new version fits beside it.
+    fs::path disk = dir / "disk";
+    fs::create_directory(disk);
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=16m none '" + disk.string() + "'").c_str()), 0);
+    const std::string text = big_listing(6 * 1024 * 1024);
+    fs::path file = disk / "F";
+    write_file(file, text);
+    run_result result = run({{file.string(), file.string()}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read_file(file) == sorted_by_sort(text));
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::system(("umount '" + disk.string() + "'").c_str()), 0);
+}
