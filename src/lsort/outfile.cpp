@@ -55,9 +55,9 @@ host_error write_back(outfile_target& t, char* block, std::size_t block_size, bo
             break;
     }
     if (error != 0) {
-        // Still held: the program ends with this failure's status, and
-        // whatever interruption waits goes with it.
-        forget_name(t.copy);
+        // Still held, and never released: the program ends with this
+        // failure's status, and whatever interruption waits goes with it,
+        // the copy left as it is.
         copy_kept = true;
         return error;
     }
