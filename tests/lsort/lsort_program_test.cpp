@@ -907,6 +907,18 @@ TEST_F(LsortProgram, KeepsAccessControlListsAndExtendedAttributes) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(file), "A\r\nB\r\n");
     EXPECT_EQ(acl_and_attributes(), before);
+
+    // Where one cannot be given, nothing changes.
+    write_file(file, "D\r\nC\r\n");
+    launch how{{file.string(), file.string()}};
+    how.shim = true;
+    how.variables = {{"LSORT_SHIM_NO_ATTRIBUTES", "1"}};
+    result = run(how);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, with_crlf("lsort: Unable to write \"" + file.string() + "\": Operation not permitted\n"));
+    EXPECT_EQ(read_file(file), "D\r\nC\r\n");
+    EXPECT_EQ(acl_and_attributes(), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);   // f, facts
     fs::remove_all(folder);
 }
 

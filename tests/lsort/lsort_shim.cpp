@@ -9,6 +9,8 @@
 //   LSORT_SHIM_TAKEN=1  every temporary file's name is taken (EEXIST).
 //   LSORT_SHIM_FULL=PATH  every write into the file at PATH fails as on a
 //       full disk (ENOSPC).
+//   LSORT_SHIM_NO_ATTRIBUTES=1  no extended attribute can be set
+//       (fsetxattr fails with EPERM).
 //   LSORT_SHIM_SLOW=PATH, LSORT_SHIM_MARK=MARK  every write into the file
 //       at PATH waits a tenth of a second first; the first makes MARK.
 
@@ -21,6 +23,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -181,4 +184,14 @@ extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
 
 extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
     return write_at("pwrite64", fd, data, size, offset);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    using fsetxattr_call = int (*)(int, const char*, const void*, size_t, int);
+    static auto real = reinterpret_cast<fsetxattr_call>(dlsym(RTLD_NEXT, "fsetxattr"));
+    if (std::getenv("LSORT_SHIM_NO_ATTRIBUTES")) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(fd, name, value, size, flags);
 }
