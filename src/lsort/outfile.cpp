@@ -137,11 +137,11 @@ host_error take_outfile(outfile_target& t, const char* path) {
         host_close(t.found.file);
         t.found.file = host_standard_output;
         t.way = output_way::standard_output;
-    }
-    else if (t.found.kind == host_path_kind::device)
+    } else if (t.found.kind == host_path_kind::device) {
         t.way = output_way::device;
-    else
+    } else {
         t.way = host_has_links && t.found.more_names ? output_way::written_back : output_way::replaced;
+    }
     return 0;
 }
 

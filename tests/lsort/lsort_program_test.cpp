@@ -1002,17 +1002,20 @@ TEST_F(LsortProgram, WritesBackWhereARenameWouldNotStand) {
 }
 
 TEST_F(LsortProgram, TenSortsOfOneFileAtOnceLoseAndDoubleNoLine) {
-    // Hard-linked, so that each writes back into the one file; large
-    // enough that one reads it while another writes.
+    // Large enough that one reads it while another writes; hard-linked,
+    // so that each writes back into the one file, and with one name, so
+    // that each puts a new file in the place of the one the next waits for.
     const std::string text = big_listing(12 * 1024 * 1024);
     const std::string expected = sorted_by_sort(text);
     fs::path file = dir / "F";
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
+    for (int round = 0; round < 4; ++round) {
+        const bool linked = round % 2 == 0;
+        SCOPED_TRACE(linked ? "hard-linked" : "one name");
         fs::remove(file);
         fs::remove(dir / "F2");
         write_file(file, text);
-        fs::create_hard_link(file, dir / "F2");
+        if (linked)
+            fs::create_hard_link(file, dir / "F2");
         std::vector<pid_t> sorts;
         // Started a little apart, so that some read while others write.
         for (int i = 0; i < 10; ++i) {
