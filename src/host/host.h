@@ -115,11 +115,6 @@ host_error host_look_at(const char* path, host_path_facts& facts);
 // into, NUL-ended; returns its length, 0 where it is unset or empty.
 std::size_t host_temporary_directory(char* into, std::size_t size);
 
-// A number of this process's own, as far as the host can tell processes
-// apart: on POSIX its process ID and the time; on DOS, which runs one
-// program at a time, the clock's ticks.
-std::uint32_t host_process_number();
-
 // From now on, an interruption (POSIX: SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
 // SIGTERM, SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGUSR1,
 // SIGUSR2, each unless ignored when the program started; DOS: Ctrl-C or

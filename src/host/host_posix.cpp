@@ -152,11 +152,6 @@ std::size_t host_temporary_directory(char* into, std::size_t size) {
     return length;
 }
 
-std::uint32_t host_process_number() {
-    // Process IDs a step apart start 4096 numbers apart.
-    return static_cast<std::uint32_t>(getpid()) * 4096u + static_cast<std::uint32_t>(std::time(nullptr));
-}
-
 bool host_may_mean_full_directory(host_error) {
     return false;   // a full file system is ENOSPC, as it says
 }

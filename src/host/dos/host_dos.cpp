@@ -185,14 +185,6 @@ char far_byte(unsigned segment, unsigned offset) {
 
 } // namespace
 
-// The BIOS's clock ticks since midnight, at 0040:006Ch.
-std::uint32_t host_process_number() {
-    std::uint32_t ticks = 0;
-    for (unsigned i = 4; i-- > 0;)
-        ticks = ticks << 8 | static_cast<unsigned char>(far_byte(0x40, 0x6C + i));
-    return ticks;
-}
-
 std::size_t host_temporary_directory(char* into, std::size_t size) {
     // NAME=value strings, NUL-ended, and an empty one behind the last; the
     // environment is at most 32 KiB.
@@ -402,11 +394,23 @@ host_error host_truncate(host_file file, std::uint64_t size) {
     return dos_call(ax, static_cast<unsigned>(file), 0, "") ? 0 : static_cast<host_error>(ax);
 }
 
+namespace {
+
+// The BIOS's clock ticks since midnight, at 0040:006Ch.
+std::uint32_t clock_ticks() {
+    std::uint32_t ticks = 0;
+    for (unsigned i = 4; i-- > 0;)
+        ticks = ticks << 8 | static_cast<unsigned char>(far_byte(0x40, 0x6C + i));
+    return ticks;
+}
+
+} // namespace
+
 std::uint32_t host_unforeseen_number() {
     // One user and one program at a time: the names need only differ from
     // those of an lsort that was ended before it removed its files.
     static std::uint32_t count = 0;
-    return host_process_number() + count++;
+    return clock_ticks() + count++;
 }
 
 host_error host_take_outfile(const char* path, host_outfile& out) {
