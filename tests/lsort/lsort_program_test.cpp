@@ -490,6 +490,9 @@ TEST_F(LsortProgram, KeepsTheOwnerGroupAndModeAsCpPDoes) {
              {owner, shared, 0664, 0}},
             {"set-ID bits, by another user of the group", other, owner, shared, 06776, {owner, shared, 0776, 0}},
             {"set-ID bits, by a user of neither", other, owner, foreign, 06666, {owner, foreign, 0666, 0}},
+            // The system clears them as the new file is written, and lsort
+            // gives them again.
+            {"one's own set-ID file, by its owner", other, other, shared, 06750, {other, shared, 06750, 0}},
         });
     }
     fs::permissions(dir, fs::perms::all);
@@ -959,6 +962,7 @@ TEST_F(LsortProgram, WritesBackWhereARenameWouldNotStand) {
         {"another user's file in a sticky folder that all may write", 01777, victim, neighbour, false},
         {"a file that all may write, in a folder its user may not", 0755, 0, neighbour, false},
         {"a file mounted on its name", 0755, 0, 0, true},
+        {"one's own file, in a folder one may not write", 0755, neighbour, neighbour, false},
     };
     for (const write_back_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1051,6 +1055,22 @@ TEST_F(LsortProgram, StopsAndChangesNothingWhereOutfileGoesDuringTheSort) {
              fs::rename(dir / "other", out);
          }},
     };
+    // The new version's name taken by another file: the message names it,
+    // and the file there is left alone.
+    write_file(dir / "out.lst", "old\r\n");
+    std::string taken;
+    run_result taken_result = run_changing(
+        {{(dir / "in.lst").string(), (dir / "out.lst").string()}, "/dev/null", "/dev/null", tmp.string()}, [&] {
+            taken = read_file(dir / "mark");
+            write_file(dir / "other", "other\r\n");
+            fs::rename(dir / "other", taken);
+        });
+    EXPECT_EQ(taken_result.status, 1);
+    EXPECT_EQ(taken_result.err, with_crlf("lsort: Unable to write \"" + (dir / "out.lst").string() + "\": its new version \"" +
+                                          taken + "\" was replaced while it was sorted\n"));
+    EXPECT_EQ(read_file(dir / "out.lst"), "old\r\n");
+    EXPECT_EQ(read_file(taken), "other\r\n");
+    fs::remove(taken);
     for (const gone_case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::path out = dir / "out.lst";
