@@ -687,7 +687,7 @@ TEST_F(LsortProgram, SaysSoWhereEveryTemporaryNameIsTaken) {
         write_file(dir / "in.lst", c.text);
         launch how{{(dir / "in.lst").string(), c.outfile}, "/dev/null", "/dev/null", c.tmpdir};
         how.shim = true;
-        how.variables = {{"LSORT_SHIM_TAKEN", "1"}};
+        how.variables = {{"LSORT_SHIM_TAKEN", "all"}};
         run_result result = run(how);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err, with_crlf(c.message));
@@ -942,6 +942,14 @@ TEST_F(LsortProgram, FindsANameWhereTheNeighbourMadeTenThousandAhead) {
     run_result result = run(how);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read_file(dir / "out.lst"), "A\r\nB\r\n");
+
+    // Names that are taken, one after another, are each passed over.
+    launch taken{{(dir / "in.lst").string(), (dir / "out2.lst").string()}};
+    taken.shim = true;
+    taken.variables = {{"LSORT_SHIM_TAKEN", "50"}};
+    result = run(taken);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read_file(dir / "out2.lst"), "A\r\nB\r\n");
 }
 
 TEST_F(LsortProgram, WritesBackWhereARenameWouldNotStand) {

@@ -6,7 +6,8 @@
 //       of a temporary file (LS*.TMP) makes the file, writes its path into
 //       PATH, and waits a second before it returns: a wide window between
 //       the file's making and the return of the call that makes it.
-//   LSORT_SHIM_TAKEN=1  every temporary file's name is taken (EEXIST).
+//   LSORT_SHIM_TAKEN=all  every temporary file's name is taken (EEXIST);
+//   LSORT_SHIM_TAKEN=N  the first N tried are.
 //   LSORT_SHIM_FULL=PATH  every write into the file at PATH fails as on a
 //       full disk (ENOSPC).
 //   LSORT_SHIM_NO_ATTRIBUTES=1  no extended attribute can be set
@@ -49,12 +50,14 @@ bool is_temporary(const char* path) {
 }
 
 int exclusive_creations = 0;
+int names_tried = 0;
 
 int shim_open(const real_open& real, const char* path, int flags, mode_t mode) {
     static auto plain_open = reinterpret_cast<open_call>(dlsym(RTLD_NEXT, "open"));
     const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
     if (exclusive && is_temporary(path)) {
-        if (std::getenv("LSORT_SHIM_TAKEN")) {
+        const char* taken = std::getenv("LSORT_SHIM_TAKEN");
+        if (taken && (std::strcmp(taken, "all") == 0 || ++names_tried <= std::atoi(taken))) {
             errno = EEXIST;
             return -1;
         }
