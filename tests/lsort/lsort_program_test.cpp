@@ -892,31 +892,43 @@ TEST_F(LsortProgram, KeepsAccessControlListsAndExtendedAttributes) {
     fs::path folder = pattern;
     fs::path file = folder / "f";
     write_file(file, "B\r\nA\r\n");
+    write_file(folder / "g", "B\r\nA\r\n");
     chmod(file.c_str(), 0640);
+    chmod((folder / "g").c_str(), 0640);
     auto shell = [&](const std::string& command) {
         return std::system(("cd '" + folder.string() + "' && { " + command + "; } 2>/dev/null").c_str()) == 0;
     };
-    auto acl_and_attributes = [&] {
-        shell("{ getfacl -n f; getfattr -d -m - f; } >facts");
+    auto acl_and_attributes = [&](const std::string& name = "f") {
+        shell("{ getfacl -n " + name + "; getfattr -d -m - " + name + "; } >facts");
         return read_file(folder / "facts");
     };
-    // A default entry for the folder, which a new file there would take.
-    ASSERT_TRUE(shell("setfacl -m u:4321:rw f && setfattr -n user.tag -v hello f && setfacl -d -m u:5555:rwx ."))
+    // f with an entry of its own, an attribute and one with no value; g
+    // with neither; and a default entry for the folder, which a new file
+    // there would take.
+    ASSERT_TRUE(shell("setfacl -m u:4321:rw f && setfattr -n user.tag -v hello f && setfattr -n user.empty f && "
+                      "setfacl -d -m u:5555:rwx ."))
         << "no access control lists or user attributes here (apt-get install -y acl attr, and a file system "
            "that keeps them)";
     const std::string before = acl_and_attributes();
+    const std::string g_before = acl_and_attributes("g");
     EXPECT_NE(before.find("user.tag"), std::string::npos);
-    run_result result = run({{file.string(), file.string()}});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(read_file(file), "A\r\nB\r\n");
+    EXPECT_NE(before.find("user.empty"), std::string::npos);
+    for (const char* name : {"f", "g"}) {
+        SCOPED_TRACE(name);
+        run_result result = run({{(folder / name).string(), (folder / name).string()}});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_file(folder / name), "A\r\nB\r\n");
+    }
     EXPECT_EQ(acl_and_attributes(), before);
+    EXPECT_EQ(acl_and_attributes("g"), g_before);
+    fs::remove(folder / "g");
 
     // Where one cannot be given, nothing changes.
     write_file(file, "D\r\nC\r\n");
     launch how{{file.string(), file.string()}};
     how.shim = true;
     how.variables = {{"LSORT_SHIM_NO_ATTRIBUTES", "1"}};
-    result = run(how);
+    run_result result = run(how);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, with_crlf("lsort: Unable to write \"" + file.string() + "\": Operation not permitted\n"));
     EXPECT_EQ(read_file(file), "D\r\nC\r\n");
