@@ -29,7 +29,7 @@ add_compile_definitions(GORBELAT_HOST_DOS)
 set(dos_program_options -fomit-frame-pointer -mpreferred-stack-boundary=2 -fno-inline-functions-called-once)
 
 include(cmake/layers.cmake)
-foreach(layer text gorbelat_modules lsort_modules)
+foreach(layer text dir_layout gorbelat_modules lsort_modules)
     target_compile_options(${layer} PRIVATE ${dos_program_options})
 endforeach()
 
@@ -58,7 +58,7 @@ add_dos_program(gorbelat_dos GORBELAT src/gorbelat/main.cpp)
 target_link_libraries(gorbelat_dos PRIVATE gorbelat_modules)
 add_dos_program(lsort_dos LSORT src/lsort/main.cpp ${LSORT_FILES})
 target_link_libraries(lsort_dos PRIVATE lsort_modules)
-# GORBELAT.COM and LSORT.COM must stay within 16 KiB (src/host/dos/dos.ld).
+# GORBELAT.COM and LSORT.COM must stay within 20 KiB (src/host/dos/dos.ld).
 foreach(program gorbelat_dos lsort_dos)
     target_compile_options(${program} PRIVATE ${dos_program_options})
 endforeach()

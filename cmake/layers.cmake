@@ -5,7 +5,8 @@
 #                     src/text/posix or src/text/dos, as GORBELAT_HOST says
 #   host              the system calls, and the host's files as the text
 #                     streams' sources and sinks: text
-#   gorbelat_modules  gorbelat's modules but its main: text
+#   dir_layout        how DIRs lay out a listing, for both programs: nothing
+#   gorbelat_modules  gorbelat's modules but its main: dir_layout, text
 #   lsort_modules     lsort's modules but its main: text
 #   lsort_files       lsort's temporary files, its run file and the
 #                     replacement of its outfile: lsort_modules, host
@@ -18,10 +19,13 @@
 add_library(text STATIC src/text/text_stream.cpp src/text/${GORBELAT_HOST}/byte_scans.cpp)
 target_include_directories(text PUBLIC src/text src/text/${GORBELAT_HOST})
 
+add_library(dir_layout STATIC src/layout/dir_layout.cpp src/layout/dir_count.cpp src/layout/upper_case.cpp)
+target_include_directories(dir_layout PUBLIC src/layout)
+
 add_library(gorbelat_modules STATIC
     src/gorbelat/listing_reader.cpp src/gorbelat/batch.cpp src/gorbelat/comparison.cpp)
 target_include_directories(gorbelat_modules PUBLIC src/gorbelat)
-target_link_libraries(gorbelat_modules PUBLIC text)
+target_link_libraries(gorbelat_modules PUBLIC dir_layout text)
 
 add_library(lsort_modules STATIC src/lsort/line_sort.cpp)
 target_include_directories(lsort_modules PUBLIC src/lsort)

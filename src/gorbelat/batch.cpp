@@ -21,17 +21,11 @@ enum class name_fault {
     echo_switch,     // ON or OFF, which ECHO takes for its switch (ECHO alone)
 };
 
-// Columns 0 to 7 hold the name, 9 to 11 the extension; column 8 is a blank.
-constexpr std::size_t name_width = 8;
-constexpr std::size_t extension_column = name_width + 1;
-
 std::string_view without_trailing_blanks(std::string_view text) {
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
     return text;
 }
-
-
 
 // Names that DOS takes for a device whatever the extension: those of every
 // DOS, the memory managers' and DOS 7's, and the ports that drivers add.
@@ -64,7 +58,7 @@ enum : unsigned char {
     byte_not_dos_name = 1,   // DOS allows it in no name
     byte_command = 2,        // a command interpreter takes it for its own
     byte_lower_letter = 4,   // a to z, which DOS upper-cases on lookup
-    byte_lower_in_page = 8,  // a letter that code page 437 upper-cases
+    byte_lower_in_page = 8,  // a letter of the code page that DOS upper-cases to another
 };
 
 constexpr std::array<unsigned char, 256> byte_classes = [] {
@@ -85,71 +79,23 @@ constexpr std::array<unsigned char, 256> byte_classes = [] {
     mark("&^`"sv, byte_command);
     mark(" "sv, byte_blank);
     mark("abcdefghijklmnopqrstuvwxyz"sv, byte_lower_letter);
-    // Those that DOS's upper-case table (code page 437, MS-DOS's and
-    // DOSBox's default) maps to another: a lookup of a name holding one
-    // finds another name, or none.
-    mark("\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x91\x93\x94\x95\x96\x97\x98\xa0\xa1\xa2\xa3\xa4"sv,
-         byte_lower_in_page);
     return classes;
 }();
 
-unsigned classes_of(std::string_view text) {
+// The bytes of 80h and above are classed by the table DOS looks names up
+// with: one it maps to another makes a lookup find another name, or none.
+unsigned classes_of(std::string_view text, const upper_case_table& upper_case) {
     unsigned bits = 0;
-    for (char c : text)
-        bits |= byte_classes[static_cast<unsigned char>(c)];
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        bits |= byte_classes[byte];
+        if (byte >= 0x80 && upper_case[byte - 0x80] != byte)
+            bits |= byte_lower_in_page;
+    }
     return bits;
 }
 
-// What an entry's columns say of its file: the name and the extension, and
-// the extension as a command writes it.
-struct name_parts {
-    std::string_view name;
-    std::string_view extension;
-    std::string_view written_extension;
-    bool shown_lower;   // a to z are only how the listing shows names: 4DOS's
-    char column_8;
-};
-
-// 4DOS writes "name.ext" from column 0: 1 to 8 characters, a dot, 1 to 3
-// characters and blanks.  DIR's own layout never has a dot behind column 0
-// of its name field, and a name without a dot reads alike in both.
-bool split_dotted(std::string_view columns, name_parts& parts) {
-    std::size_t dot = 0;
-    std::size_t end = 0;
-    for (; end < columns.size() && columns[end] != ' '; ++end)
-        if (columns[end] == '.' && dot == 0)
-            dot = end;
-    if (dot == 0 || dot > name_width || end < dot + 2 || end > dot + 4)
-        return false;
-    for (std::size_t blank = end; blank < columns.size(); ++blank)
-        if (columns[blank] != ' ')
-            return false;
-    parts.name = {columns.data(), dot};
-    parts.extension = {columns.data() + dot + 1, end - dot - 1};
-    parts.written_extension = parts.extension;
-    parts.shown_lower = true;
-    parts.column_8 = ' ';
-    return true;
-}
-
-name_parts parts_of(const entry_key& key) {
-    std::string_view columns(key.data(), key.size());
-    name_parts parts;
-    if (split_dotted(columns, parts))
-        return parts;
-    std::string_view extension_field(columns.data() + extension_column, key_size - extension_column);
-    parts.name = without_trailing_blanks({columns.data(), name_width});
-    parts.extension = without_trailing_blanks(extension_field);
-    // The field as DIR shows it, its filling blanks kept.
-    parts.written_extension = extension_field;
-    parts.shown_lower = false;
-    parts.column_8 = key[name_width];
-    return parts;
-}
-
-// The file that an entry names, worked out once.  Its columns are in DIR's
-// layout (name in 0 to 7, extension in 9 to 11) or in 4DOS's (name, dot
-// and extension from column 0 on, blanks behind).
+// The file that an entry names, worked out once.
 struct file_name {
     name_parts parts;
     // As a command writes it: "%" doubled, as the interpreter expands it.
@@ -162,9 +108,8 @@ struct file_name {
     std::string_view command_text() const { return {written.data(), written_length}; }
 };
 
-// name and extension: without their filling blanks, so that a blank left in
-// either has something behind it.
-void check_name(file_name& file) {
+// Finds what keeps a command line from carrying the file's name.
+void check_name(file_name& file, const upper_case_table& upper_case) {
     const name_parts& parts = file.parts;
     file.other_case = false;
     if (parts.column_8 != ' ') {
@@ -173,12 +118,12 @@ void check_name(file_name& file) {
     }
     // Any blank left in a name or an extension without its filling blanks
     // has something behind it.
-    unsigned bits = classes_of(parts.name) | classes_of(parts.extension);
+    unsigned bits = classes_of(parts.name, upper_case) | classes_of(parts.extension, upper_case);
     if (bits & byte_blank) {
         file.fault = name_fault::blank;
         return;
     }
-    file.other_case = (bits & (parts.shown_lower ? byte_lower_in_page : byte_lower_letter | byte_lower_in_page)) != 0;
+    file.other_case = (bits & (parts.display_case ? byte_lower_in_page : byte_lower_letter | byte_lower_in_page)) != 0;
     // 4DOS reads "@NAME" as a file that lists the files to copy.
     file.fault = bits & byte_not_dos_name                              ? name_fault::not_dos_name
                  : bits & byte_command || parts.name.starts_with('@') ? name_fault::command_byte
@@ -196,12 +141,11 @@ void append_written(file_name& file, std::string_view text) {
     file.written_length = static_cast<std::size_t>(at - file.written.data());
 }
 
-file_name file_name_of(const entry_key& key, bool names_shown_by_4dos = false) {
+file_name file_name_of(const entry_key& key, const upper_case_table& upper_case, bool shown_by_4dos = false) {
     file_name file;
-    file.parts = parts_of(key);
-    file.parts.shown_lower |= names_shown_by_4dos;
+    file.parts = parts_of(key, shown_by_4dos);
     file.written_length = 0;
-    check_name(file);
+    check_name(file, upper_case);
     const name_parts& parts = file.parts;
     file.switches_echo =
         parts.extension.empty() && (same_letters(parts.name, "ON"sv) || same_letters(parts.name, "OFF"sv));
@@ -213,26 +157,35 @@ file_name file_name_of(const entry_key& key, bool names_shown_by_4dos = false) {
     return file;
 }
 
-// A name as a note shows it: every byte that a terminal could take for a
-// control, the backslash and the double quote as \xHH, so that a note shows
-// every byte and sends none.  Made only for a note.
+constexpr std::string_view hex_digits = "0123456789ABCDEF";
+
+// A byte as a message shows it, at into: as itself, or as \xHH where a
+// terminal could take it for a control (outside 0x20 to 0x7E; 0x9B is CSI
+// on an 8-bit terminal) or it is one of also_hex.  Returns how many
+// characters that takes.
+std::size_t show_byte(char c, std::string_view also_hex, char* into) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte <= '~' && also_hex.find(c) == std::string_view::npos) {
+        into[0] = c;
+        return 1;
+    }
+    into[0] = '\\';
+    into[1] = 'x';
+    into[2] = hex_digits[byte >> 4];
+    into[3] = hex_digits[byte & 0xf];
+    return 4;
+}
+
+// A name as a note shows it, its backslashes and double quotes as \xHH
+// too, so that a note shows every byte, sends none, and quotes the name
+// plainly.  Made only for a note.
 struct shown_name {
     std::array<char, 4 * key_size> text;
     std::size_t length = 0;
 
     void append(std::string_view piece) {
-        constexpr std::string_view hex = "0123456789ABCDEF";
-        for (char c : piece) {
-            auto byte = static_cast<unsigned char>(c);
-            if (byte < ' ' || byte > '~' || c == '\\' || c == '"') {
-                text[length++] = '\\';
-                text[length++] = 'x';
-                text[length++] = hex[byte >> 4];
-                text[length++] = hex[byte & 0xf];
-            } else {
-                text[length++] = c;
-            }
-        }
+        for (char c : piece)
+            length += show_byte(c, "\\\""sv, text.data() + length);
     }
     std::string_view view() const { return {text.data(), length}; }
 };
@@ -296,20 +249,27 @@ bool note_left_out(batch& out, std::string_view command, name_fault fault, const
 
 } // namespace
 
-bool write_copy(batch& out, const entry_key& key, bool names_shown_by_4dos) {
-    file_name file = file_name_of(key, names_shown_by_4dos);
+void put_shown(text_output& out, std::string_view text) {
+    for (char c : text) {
+        char shown[4];
+        put_text(out, {shown, show_byte(c, {}, shown)});
+    }
+}
+
+bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos) {
+    file_name file = file_name_of(key, *out.upper_case, shown_by_4dos);
     name_fault fault = file.fault != name_fault::none ? file.fault
                        : file.other_case             ? name_fault::other_case
                                                      : name_fault::none;
     if (note_left_out(out, "COPY"sv, fault, key, file))
         return false;
     // Neither the name nor the drive holds a control byte, a newline least.
-    put_line(out.commands, {"COPY "sv, file.command_text(), " "sv, out.drive});
+    put_text_line(out.commands, {"COPY "sv, file.command_text(), " "sv, out.drive});
     return true;
 }
 
 bool write_echo(batch& out, const entry_key& key) {
-    file_name file = file_name_of(key);
+    file_name file = file_name_of(key, *out.upper_case);
     // Every interpreter shows "ECHO.ON" as ON, but FreeCOM and cmd.exe take
     // any separator in front of ON or OFF for the switch: no form shows the
     // name on all of them.  A name that a lookup would upper-case is shown
@@ -319,14 +279,19 @@ bool write_echo(batch& out, const entry_key& key) {
                                                      : name_fault::none;
     if (note_left_out(out, "ECHO"sv, fault, key, file))
         return false;
-    put_line(out.commands, {"ECHO "sv, file.command_text()});
+    put_text_line(out.commands, {"ECHO "sv, file.command_text()});
     return true;
+}
+
+void note_folder(batch& out, const entry_key& key) {
+    put_note(out, {"gorbelat: \"", shown_name_of(key, file_name_of(key, *out.upper_case)).view(),
+                   "\" is a folder: its files are not in this backup\n"});
 }
 
 void note_unsorted(batch& out, std::string_view which, const entry_key& entry, const entry_key& after) {
     put_note(out, {"gorbelat: \"", which, "\" directory file is not sorted: \"",
-                   shown_name_of(entry, file_name_of(entry)).view(), "\" after \"",
-                   shown_name_of(after, file_name_of(after)).view(), "\"\n"});
+                   shown_name_of(entry, file_name_of(entry, *out.upper_case)).view(), "\" after \"",
+                   shown_name_of(after, file_name_of(after, *out.upper_case)).view(), "\"\n"});
 }
 
 void note_odd_lines(batch& out, std::string_view which) {

@@ -4,6 +4,7 @@
 
 #include "listing_reader.h"
 #include "text_stream.h"
+#include "upper_case.h"
 
 #include <array>
 #include <cstddef>
@@ -13,6 +14,8 @@ struct batch {
     text_output& commands;
     text_output& notes;
     std::string_view drive;   // where COPY copies to, written as it was given
+    // How DOS upper-cases bytes of 80h and above in a name it looks up.
+    const upper_case_table* upper_case = &code_page_437_upper_case;
 };
 
 // The longest name a command writes: a name field and an extension
@@ -23,10 +26,21 @@ constexpr std::size_t longest_written_name = 2 * (key_size - 1) + 1;
 // Write the COPY or the ECHO command for the entry with this key.  An entry
 // whose name a command line cannot carry gets a note instead, and the call
 // returns false.
-// names_shown_by_4dos: the entry is of a listing that 4DOS wrote, whose
-// letters a to z are only how 4DOS shows names.
-bool write_copy(batch& out, const entry_key& key, bool names_shown_by_4dos);
+// shown_by_4dos: the entry is of a listing that 4DOS wrote, whose letters
+// a to z are only how 4DOS shows names.
+bool write_copy(batch& out, const entry_key& key, bool shown_by_4dos);
 bool write_echo(batch& out, const entry_key& key);
+
+// In place of the COPY of a directory's entry, which would copy the files
+// in it into drive, beside each other and over files of the same names: a
+// note that its files are not in this backup.  It leaves out nothing that a
+// user could copy by hand with the batch file's own commands, and a listing
+// of the folder backs its files up.
+void note_folder(batch& out, const entry_key& key);
+
+// Writes text as the messages show it: every byte outside 0x20 to 0x7E as
+// \xHH, so that a terminal acts on none; a backslash as it is, as in a path.
+void put_shown(text_output& out, std::string_view text);
 
 // Notes on a listing that cannot be compared as it stands: `which` is
 // "old" or "new".

@@ -70,8 +70,19 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
             ++counts.deleted;
             counts.left_out += !write_echo(out, old_line.key);
         } else if (order > 0 || !same_line(old_line, new_line)) {
-            ++(order > 0 ? counts.added : counts.changed);
-            counts.left_out += !write_copy(out, new_line.key, nlist.tally.counted_by_4dos);
+            if (is_directory_entry(kept_characters_of(new_line))) {
+                ++counts.folders;
+                note_folder(out, new_line.key);
+            } else {
+                ++(order > 0 ? counts.added : counts.changed);
+                counts.left_out += !write_copy(out, new_line.key, nlist.tally.counted_by_4dos);
+            }
         }
     }
+}
+
+int status_of(const listing& olist, const listing& nlist, const change_counts& counts) {
+    if ((olist.faults | nlist.faults) != 0)
+        return 3;
+    return counts.left_out > 0 ? 2 : 0;
 }

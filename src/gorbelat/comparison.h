@@ -9,11 +9,19 @@ struct change_counts {
     unsigned long deleted = 0;
     unsigned long changed = 0;
     unsigned long left_out = 0;   // entries that got no command
+    unsigned long folders = 0;    // added or changed directories, noted and not counted above
 };
 
 // Walks olist and nlist, both sorted by entry key, until both are at their
 // end or a read of either fails.  Writes to out a COPY command for every
 // entry that was added or changed and an ECHO command for every entry that
-// has gone, and counts every one of them and those left out; notes each
-// listing's faults as they are found.
+// has gone, and counts every one of them and those left out; an added or
+// changed directory gets a note instead of its COPY, and is counted apart.
+// Notes each listing's faults as they are found.
 change_counts compare_listings(listing& olist, listing& nlist, batch& out);
+
+// The exit status of a comparison that ran to its end: 3 where a listing
+// is out of order, holds lines no DIR writes or is not whole, as the batch
+// file may then hold commands it should not and lack some it should; 2
+// where it lacks entries that the notes name; else 0.
+int status_of(const listing& olist, const listing& nlist, const change_counts& counts);

@@ -44,6 +44,7 @@ static_assert(listing_block_size >= entry_line_size);
 std::array<char, listing_block_size> olist_block{};
 std::array<char, listing_block_size> nlist_block{};
 std::array<char, output_buffer_size> output_buffer{};
+upper_case_table upper_case{};
 // Room for the messages the program writes, so that each goes out in one
 // write; one that names a longer drive goes out in pieces, still in order.
 std::array<char, 256> message_buffer{};
@@ -69,21 +70,6 @@ const char* drive_fault(std::string_view drive) {
     return drive.size() > longest_drive ? " is too long for a batch line" : nullptr;
 }
 
-// The drive as a message shows it: a control byte as \xHH, so that a
-// terminal does not act on it.
-void put_shown(text_output& out, std::string_view text) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20) {
-            put_text(out, {&c, 1});
-            continue;
-        }
-        const char shown[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
-        put_text(out, {shown, sizeof shown});
-    }
-}
-
 // "what: why" and a newline, written at once.
 void report(text_output& messages, std::string_view what, host_error error) {
     put_text(messages, what);
@@ -96,6 +82,8 @@ void report(text_output& messages, std::string_view what, host_error error) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A listing opened later takes no number of a standard stream.
+    host_open_standard_files();
     host_file output_file = host_standard_output;
     host_file error_file = host_standard_error;
     text_output standard_output;
@@ -138,7 +126,9 @@ int main(int argc, char* argv[]) {
     open_listing(olist, host_file_source(olist_file), olist_block.data(), olist_block.size(), own);
     open_listing(nlist, host_file_source(nlist_file), nlist_block.data(), nlist_block.size(), own);
 
-    batch out{standard_output, standard_error, argv[3]};
+    if (!host_file_name_upper_case(upper_case))
+        upper_case = code_page_437_upper_case;
+    batch out{standard_output, standard_error, argv[3], &upper_case};
     change_counts counts = compare_listings(olist, nlist, out);
 
     // What was written before a failure is kept; the summary follows every
@@ -165,9 +155,5 @@ int main(int argc, char* argv[]) {
     put_text(standard_error, " changed");
     flush_text(standard_error);
 
-    // Status 3: the batch file may hold commands it should not, and miss
-    // some it should; status 2: it lacks the entries named in the notes.
-    if ((olist.faults | nlist.faults) != 0)
-        return 3;
-    return counts.left_out > 0 ? 2 : 0;
+    return status_of(olist, nlist, counts);
 }

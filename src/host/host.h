@@ -6,6 +6,7 @@
 // host_dos.cpp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -118,10 +119,10 @@ std::size_t host_temporary_directory(char* into, std::size_t size);
 // From now on, an interruption (POSIX: SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
 // SIGTERM, SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGUSR1,
 // SIGUSR2, each unless ignored when the program started; DOS: Ctrl-C or
-// Ctrl-Break) calls
-// cleanup(state) and ends the program.  On DOS a critical error is answered
-// "Fail", so that the call fails and the caller cleans up.  cleanup must
-// use nothing but host_close, host_rename, host_remove and their _in forms.
+// Ctrl-Break) calls cleanup(state) and ends the program.  (On DOS every
+// program answers a critical error "Fail" from its start, so that the call
+// fails and the caller cleans up.)  cleanup must use nothing but
+// host_close, host_rename, host_remove and their _in forms.
 void host_on_interruption(void (*cleanup)(void* state), void* state);
 
 // Between these two, an interruption waits, and is acted on once released:
@@ -134,6 +135,12 @@ void host_release_interruptions();
 // that the directory has no room for another: a full root directory on DOS
 // refuses a new file as access denied (DOSBox: as not found).
 bool host_may_mean_full_directory(host_error error);
+
+// How DOS upper-cases the bytes 80h to FFh of a file name before it looks
+// the name up: entry c - 80h is what c becomes.  Only DOS says, in the
+// table it gives for file names (INT 21h AX=6504h): false where it gives
+// none, and on every other host, and table is left as it was.
+bool host_file_name_upper_case(std::array<unsigned char, 128>& table);
 
 // Words for an error: "No such file or directory", "Permission denied",
 // "Too many open files" and "No space left on device", the same on every

@@ -586,3 +586,7 @@ host_error host_still_names(host_folder folder, const char* name, host_file file
         return errno;
     return same_file(there, st) ? 0 : host_file_changed;
 }
+
+bool host_file_name_upper_case(std::array<unsigned char, 128>&) {
+    return false;
+}

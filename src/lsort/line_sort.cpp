@@ -106,8 +106,8 @@ sort_outcome failed(sort_stage stage, int error) {
 bool next_line(merge_input& input) {
     // A run holds only lines this sort wrote, none longer than the longest.
     text_line line = read_text_line(input.text, input.line, line_room);
-    input.length = line.characters;
-    return line.length != 0;
+    input.length = line.line_characters;
+    return line.stored != 0;
 }
 
 // Opens the count runs on top of the kept ones for a merge, each with its
@@ -301,13 +301,13 @@ sort_outcome sort_all(sorter& s, text_input& input, byte_sink output) {
             text_line line = read_text_line(input, free + length_size, line_room);
             if (input.error != 0)
                 return failed(sort_stage::reading_input, input.error);
-            if (line.characters > longest_sorted_line)
+            if (line.line_characters > longest_sorted_line)
                 return failed(sort_stage::line_too_long, 0);
-            if (line.length != 0) {
-                free[0] = static_cast<char>(line.characters & 0xFF);
-                free[1] = static_cast<char>(line.characters >> 8);
+            if (line.stored != 0) {
+                free[0] = static_cast<char>(line.line_characters & 0xFF);
+                free[1] = static_cast<char>(line.line_characters >> 8);
                 index_end[-1 - static_cast<std::ptrdiff_t>(count++)] = static_cast<std::uint32_t>(free - work);
-                free += length_size + line.characters;
+                free += length_size + line.line_characters;
                 continue;
             }
             ended = true;

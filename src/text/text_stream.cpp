@@ -78,8 +78,6 @@ void put_bytes(text_output& out, const char* data, std::size_t size) {
 
 } // namespace
 
-// Looks for a lone CR among the characters of a piece of a line that lie
-// behind the first `kept` characters of the line.
 void find_lone_cr(const char* raw, std::size_t characters, std::size_t kept, line_scan& scan) {
     std::size_t from = scan.characters < kept ? kept - scan.characters : 0;
     scan.lone_cr_behind = from < characters && std::memchr(raw + from, '\r', characters - from);
@@ -159,7 +157,7 @@ void put_text(text_output& out, std::string_view text) {
     put_bytes(out, text.data(), text.size());
 }
 
-void put_line(text_output& out, std::initializer_list<std::string_view> pieces) {
+void put_text_line(text_output& out, std::initializer_list<std::string_view> pieces) {
     std::size_t size = 2;
     for (std::string_view piece : pieces) {
         assert(piece.find('\n') == std::string_view::npos);

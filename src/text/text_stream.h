@@ -91,8 +91,8 @@ inline std::size_t scan_line(const char* raw, std::size_t size, bool last, std::
 
 // A line as read_text_line hands it out.
 struct text_line {
-    std::size_t length;        // characters stored; 0 at the end of the text
-    std::size_t characters;    // of the whole line, its line end not counted
+    std::size_t stored;            // characters stored, a newline among them; 0 at the end of the text
+    std::size_t line_characters;   // of the whole line, its line end not counted
     bool lone_cr_behind;       // see line_scan
     bool has_line_end;         // false only for a last line that the text cuts off
 };
@@ -167,6 +167,6 @@ void open_text_output(text_output& out, byte_sink sink, char* buffer, std::size_
 void put_text(text_output& out, std::string_view text);
 // Writes the pieces, none of which holds a newline, and a line end: the
 // scan for newlines that put_text makes is left out.
-void put_line(text_output& out, std::initializer_list<std::string_view> pieces);
+void put_text_line(text_output& out, std::initializer_list<std::string_view> pieces);
 void put_decimal(text_output& out, unsigned long number);
 void flush_text(text_output& out);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -248,4 +249,62 @@ TEST(BatchNotes, NameTheListingAndWhatIsWrongWithIt) {
     EXPECT_EQ(notes.text(), "gorbelat: \"new\" directory file is not sorted: \"A.TXT\" after \"A-B.TXT\"\r\n"
                             "gorbelat: \"old\" directory file is not sorted: \"NAME     E X\" after \"\\x84BER.\\x5C\"\r\n"
                             "gorbelat: \"old\" directory file has lines that no DIR writes\r\n");
+}
+
+TEST(BatchNotes, ANoteThatCannotBeWrittenStopsNoLaterOne) {
+    // Standard error a full pipe that will not wait (EAGAIN) for the first
+    // note alone: there is nowhere to report it, and the next note goes out.
+    struct flaky {
+        std::string written;
+        int writes = 0;
+    } stream;
+    byte_sink sink{[](void* state, const char* data, std::size_t size) {
+                       auto* s = static_cast<flaky*>(state);
+                       if (s->writes++ == 0)
+                           return EAGAIN;
+                       s->written.append(data, size);
+                       return 0;
+                   },
+                   &stream};
+    char buffer[256];
+    text_output notes;
+    open_text_output(notes, sink, buffer, sizeof buffer);
+    captured_output commands;
+    batch out{commands.out, notes, "A:"};
+    note_odd_lines(out, "old");
+    note_folder(out, key("SUB         "));
+    EXPECT_EQ(stream.written, "gorbelat: \"SUB\" is a folder: its files are not in this backup\r\n");
+    EXPECT_EQ(notes.error, 0);
+}
+
+TEST(BatchCommands, NamesThatDosUpperCasesToOthersFollowItsTable) {
+    // Code page 850's maps 80h (C with cedilla) to C, and leaves 81h as it
+    // is: a lookup of the name finds CA.TXT, or none.
+    upper_case_table cp850 = code_page_437_upper_case;
+    cp850[0] = 'C';
+    cp850[1] = 0x81;
+    const std::string other_case =
+        "DOS upper-cases it to another name, so no command line can open it as listed\r\n";
+    struct example {
+        std::string columns;
+        const upper_case_table* table;
+        std::string commands;
+        std::string notes;
+    };
+    const example examples[] = {
+        {"\x80" "A       TXT", &code_page_437_upper_case, "COPY \x80" "A.TXT A:\r\n", ""},
+        {"\x80" "A       TXT", &cp850, "", "gorbelat: No COPY command written for \"\\x80A.TXT\": " + other_case},
+        {"\x81" "A       TXT", &code_page_437_upper_case, "",
+         "gorbelat: No COPY command written for \"\\x81A.TXT\": " + other_case},
+        {"\x81" "A       TXT", &cp850, "COPY \x81" "A.TXT A:\r\n", ""},
+        {"a.txt       ", &cp850, "COPY a.txt A:\r\n", ""},
+    };
+    for (const example& e : examples) {
+        captured_output commands;
+        captured_output notes;
+        batch out{commands.out, notes.out, "A:", e.table};
+        write_copy(out, key(e.columns), false);
+        EXPECT_EQ(commands.text(), e.commands) << e.columns;
+        EXPECT_EQ(notes.text(), e.notes) << e.columns;
+    }
 }

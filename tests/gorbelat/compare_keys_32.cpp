@@ -4,7 +4,7 @@
 // difference that points the other way, and keys at every alignment, ordered
 // as memcmp orders them.  Without GoogleTest, which has no 32-bit build here.
 
-#include "listing_reader.h"
+#include "dir_layout.h"
 
 #include <cstdio>
 #include <cstring>

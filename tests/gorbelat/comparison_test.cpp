@@ -3,19 +3,18 @@
 
 #include "comparison.h"
 #include "reference.h"
+#include "listing_names.h"
 #include "test_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <random>
 
 namespace {
-
-// The listing files' own entries, as the README's routine names them.
-const own_entries old_and_new = own_entries_of("old.lst", "new.lst");
 
 struct walk {
     std::string out;
@@ -35,14 +34,18 @@ walk compare(std::string_view olist, std::string_view nlist, std::size_t block_s
     // either is seen by AddressSanitizer.
     std::unique_ptr<char[]> old_text(new char[olist.size()]);
     std::unique_ptr<char[]> new_text(new char[nlist.size()]);
+    // Through blocks that lie side by side, the old listing's first, as
+    // the program's do: a look for a Ctrl-Z that strays in front of the new
+    // listing's block finds the old one's text.
+    std::unique_ptr<char[]> blocks(new char[2 * std::max<std::size_t>(block_size, 1)]);
     listing old_listing;
     listing new_listing;
     if (block_size == 0) {
         open_listing(old_listing, {old_text.get(), std::copy(olist.begin(), olist.end(), old_text.get())}, old_and_new);
         open_listing(new_listing, {new_text.get(), std::copy(nlist.begin(), nlist.end(), new_text.get())}, old_and_new);
     } else {
-        open_listing(old_listing, old_source.source(), old_source.block.get(), block_size, old_and_new);
-        open_listing(new_listing, new_source.source(), new_source.block.get(), block_size, old_and_new);
+        open_listing(old_listing, old_source.source(), blocks.get(), block_size, old_and_new);
+        open_listing(new_listing, new_source.source(), blocks.get() + block_size, block_size, old_and_new);
     }
     batch_capture capture;
     batch out{capture.commands_out, capture.notes_out, "A:"};
@@ -61,6 +64,7 @@ void expect_counts(const walk& w, const counts& want) {
     EXPECT_EQ(w.counts.deleted, want.deleted);
     EXPECT_EQ(w.counts.changed, want.changed);
     EXPECT_EQ(w.counts.left_out, want.left_out);
+    EXPECT_EQ(w.counts.folders, want.folders);
 }
 
 const std::string budget_old = "BUDGET   WKS      1024 12-03-90   3:15p";
@@ -196,6 +200,68 @@ TEST(Walk, WritesACommandForEveryDifference) {
         {"lines that no DIR writes", budget_old + "\r" + letter + "\r" + notes + "\r", dos_lines({budget_old}),
          "gorbelat: \"old\" directory file has lines that no DIR writes\r\nCOPY BUDGET.WKS A:\r\n"
          "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n", {0, 0, 1, 0}},
+        // A folder's COPY would copy its files flat onto the drive: a note
+        // in its place, where it is added or changed, counted apart; one
+        // that has gone gets its ECHO.
+        {"folders", dos_lines({"B            <DIR>     01-10-24   9:00a", "GONE         <DIR>     01-10-24   9:00a"}),
+         dos_lines({"A        TXT        10 12-03-90   3:15p", "B            <DIR>     02-10-24   9:00a",
+                    "NEW                  <DIR>  01-10-24  9:00a"}),
+         "COPY A.TXT A:\r\ngorbelat: \"B\" is a folder: its files are not in this backup\r\nECHO GONE\r\n"
+         "gorbelat: \"NEW\" is a folder: its files are not in this backup\r\n", {1, 1, 0, 0, 2}},
+        // DIR's own words in column 0 are no entries, and count for nothing,
+        // also where both listings hold them.
+        {"DIR's words in column 0",
+         dos_lines({"    1 File(s)", "Directory of C:\\WORK\\.", "File not found", letter, "System files exist"}),
+         dos_lines({"    1 File(s)", "Directory of C:\\WORK\\.", "File not found", letter, "Total files listed:",
+                    "File D:\\NOPE2\\*.* not found."}),
+         "", {0, 0, 0, 0}},
+        // 4DOS's DIR /J: DIR's layout in lower case, and 4DOS's count, in
+        // front of every entry; where only one listing has that count, a
+        // line both hold is a listing file's own in it alone.
+        {"4DOS's DIR /J", dos_lines({" 5 bytes in 1 file and 0 dirs", "new      lst        5   1-01-24   0:00",
+                                     "old      lst        5   1-01-24   0:00"}),
+         dos_lines({" 5 bytes in 1 file and 0 dirs", "new      lst        7   1-02-24   0:00",
+                    "old      lst        5   1-01-24   0:00"}),
+         "", {0, 0, 0, 0}},
+        {"4DOS's count in one listing alone", dos_lines({" 5 bytes in 1 file and 0 dirs", letter, "old      lst"}),
+         dos_lines({" 2 File(s)", letter, "old      lst"}),
+         "gorbelat: No COPY command written for \"old.lst\": DOS upper-cases it to another name, so no command "
+         "line can open it as listed\r\n", {1, 0, 0, 1}},
+        // The last key of a stretch both listings share is kept for the
+        // order check behind it.
+        {"out of order right behind a shared stretch", dos_lines({"AAA", "BBB", "MMM", "CCC"}),
+         dos_lines({"AAA", "BBB", "MMM", "DDD"}),
+         "gorbelat: \"old\" directory file is not sorted: \"CCC\" after \"MMM\"\r\n"
+         "gorbelat: \"new\" directory file is not sorted: \"DDD\" after \"MMM\"\r\n"
+         "ECHO CCC\r\nCOPY DDD A:\r\n", {1, 1, 0, 0}},
+        // LF line ends, where both listings hold them alike, short of DIR's
+        // count.
+        {"LF line ends short of the count where both listings are alike",
+         "    3 File(s)\n" + budget_old + "\n" + letter + "\n", "    3 File(s)\n" + budget_old + "\n" + letter + "\n",
+         "gorbelat: \"old\" directory file is not whole: it holds 2 of the 3 entries that DIR counted\r\n"
+         "gorbelat: \"new\" directory file is not whole: it holds 2 of the 3 entries that DIR counted\r\n",
+         {0, 0, 0, 0}},
+        // A Ctrl-Z inside the last line ends it there, in a line both hold
+        // alike or in one that differs, with a CR in front of it or not.
+        {"a Ctrl-Z inside a last line both hold", dos_lines({letter}) + "NOTES    TXT\x1a  300",
+         dos_lines({letter}) + "NOTES    TXT\x1a  301",
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n"
+         "gorbelat: \"new\" directory file is not whole: its last line has no line end\r\n", {0, 0, 0, 0}},
+        {"a Ctrl-Z behind a CR in a last line", dos_lines({letter}) + "NOTES    TXT\r\x1a\n",
+         dos_lines({letter}) + "NOTES    TXT\r",
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n"
+         "gorbelat: \"new\" directory file is not whole: its last line has no line end\r\n", {0, 0, 0, 0}},
+        {"a Ctrl-Z behind a CR in a last line of the new listing",
+         dos_lines({budget_old, letter, notes, report, budget_new}) + "ZZ       TXT\r",
+         dos_lines({budget_old, letter, notes, report, budget_new}) + "ZZ       TXT\r\x1a\n",
+         "gorbelat: \"old\" directory file is not sorted: \"BUDGET.WKS\" after \"REPORT.DOC\"\r\n"
+         "gorbelat: \"new\" directory file is not sorted: \"BUDGET.WKS\" after \"REPORT.DOC\"\r\n"
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n"
+         "gorbelat: \"new\" directory file is not whole: its last line has no line end\r\n", {0, 0, 0, 0}},
+        {"a Ctrl-Z inside a last line that differs", dos_lines({letter}) + "NOTES    TXT   300\x1a\r\n",
+         dos_lines({letter}) + "NOTES    TXT   301\r\n",
+         "COPY NOTES.TXT A:\r\n"
+         "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n", {0, 0, 1, 0}},
         // Entries whose names no command line can carry: a note each, in
         // place of its command.
         {"entries left out", dos_lines({"AB CD    TXT         1 12-03-90   3:15p", letter, "lc       txt"}),
@@ -214,6 +280,23 @@ TEST(Walk, WritesACommandForEveryDifference) {
             EXPECT_EQ(w.interleaved, e.out) << e.what << ", block " << block_size;
             expect_counts(w, e.counts);
         }
+}
+
+TEST(Walk, AListingComparedWithItselfYieldsNothing) {
+    // Larger than a DOS program's read block, ending in a Ctrl-Z.
+    std::vector<std::string> lines = {" Volume in drive C is WORK", "   1802 file(s)", ".", ".."};
+    for (int i = 0; i < 1800; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "F%07d TXT %9d 12-03-90   3:15p", i, i * 7);
+        lines.push_back(line);
+    }
+    const std::string text = dos_lines(lines) + "\x1a";
+    for (auto [block_size, step] : {std::pair<std::size_t, std::size_t>{0, 0}, {128 * 1024, 128 * 1024},
+                                    {16 * 1024, 16 * 1024}, {331, 17}}) {
+        walk w = compare(text, text, block_size, step);
+        EXPECT_EQ(w.interleaved, "") << block_size;
+        expect_counts(w, change_counts{});
+    }
 }
 
 TEST(Walk, StopsRightAfterAFailedReadAndKeepsWhatItWrote) {

@@ -262,7 +262,7 @@ layout_pair DBX '%-8s %-3s%19s %10s %6s %s'
 # Listings out of order, with standard error among the commands.  DOSBox
 # ignores the pipe of DIR | SORT and writes its own order: directories
 # first, then NAME.EXT as a string, REPORT-2.DOC before REPORT.DOC; its
-# "Directory of" line in column 0 is an entry.  A host's sort in a
+# "Directory of" line in column 0 is DIR's own.  A host's sort in a
 # language's order sets REPORT-2 before REPORT too.  Each listing says so
 # once, at its first entry out of order, also in a stretch both listings
 # share; the walk goes on, and the exit status is 3.
@@ -313,7 +313,6 @@ names=(
     'COM0     TXT'            'COPY COM0.TXT A:'
     'COM5     TXT'            '"COM5.TXT" device'
     'CONFIG$  SYS'            '"CONFIG$.SYS" device'
-    'Directory of C:\WORK\.'  '"Directory of" length'
     'EMMQXXX0'                '"EMMQXXX0" device'
     'EMMXXXX'                 'COPY EMMXXXX A:'
     'EMMXXXX0'                '"EMMXXXX0" device'
@@ -503,8 +502,8 @@ case_args oldl.lst D4514.NEW A:
 # DOSBox's two lines, 4DOS's one line of both, DR-DOS's with "System files
 # exist".  Whole and sorted in byte order, each meets its count (with .,
 # .., the directories and the listing files' own entries; DOSBox's
-# "Directory of" and DR-DOS's line in column 0 are one more); with two
-# entries left out, it is short.
+# "Directory of" and DR-DOS's line in column 0 are DIR's own words, which
+# count for nothing); with two entries left out, it is short.
 dir_line() {   # dir_line FORM head | dir NAME | file NAME EXT SIZE | counts FILES DIRS
     local form=$1 kind=$2
     shift 2
@@ -545,7 +544,7 @@ counted_listing() {
     } | sort >"$file"
 }
 short='directory file is not whole: it holds %d of the 8 entries that DIR counted\r\n'
-for form in msdos:6 freecom:6 4dos:6 dosbox:7 drdos:7; do
+for form in msdos:6 freecom:6 4dos:6 dosbox:6 drdos:6; do
     held=${form#*:} form=${form%:*}
     name=$(printf 'N%s' "$form" | tr a-z A-Z)
     counted_listing "$form" "$name.OLD" "$name.OLD"

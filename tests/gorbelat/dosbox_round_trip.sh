@@ -105,7 +105,7 @@ copied "" "50%OFF.TXT ADDED.TXT GROWS.DAT NOEXT ZZZZZZZZ.ZZZ"
 
 # DIR | SORT as DOSBox runs it, without SORT: directories first, then
 # NAME.EXT as a string, so that REPORT-2.DOC comes before REPORT.DOC and
-# A-B.TXT before A.B, behind the "Directory of" line, which is an entry.
+# A-B.TXT before A.B, the files behind the folder ARCHIVE.
 # Each listing says so, the exit status is 3, and yet every file added or
 # changed arrives, and no other: each entry of the new listing is either
 # copied or matched by its name.  Fresh drives, so that the first round
@@ -131,7 +131,7 @@ head -1 NEW.LST | grep '^Directory of C:\\\.' >/dev/null && grep -q '^A-B      T
     fail "DIR | SORT did not leave DOSBox's own DIR in NEW.LST: $(cat -A NEW.LST)"
 
 make_batch 3 "for listings out of order" \
-    $'gorbelat: "old" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat: "new" directory file is not sorted: "ARCHIVE" after "Directory of"\r\ngorbelat:  4 added, 3 deleted, 1 changed'
+    $'gorbelat: "old" directory file is not sorted: "A!.TXT" after "ARCHIVE"\r\ngorbelat: "new" directory file is not sorted: "A!.TXT" after "ARCHIVE"\r\ngorbelat:  4 added, 3 deleted, 1 changed'
 copied "from listings in DOSBox's order, " "A-B.TXT A.B REPORT-2.DOC REPORT-3.DOC REPORT.DOC"
 
 # Listings in 4DOS's layout, which DOSBox's DIR cannot write: made here to

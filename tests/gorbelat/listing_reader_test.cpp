@@ -2,14 +2,14 @@
 // listing files' own entries, and the checks on a listing as a whole.
 
 #include "listing_reader.h"
+#include "listing_names.h"
 #include "test_streams.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+#include <random>
 
-// The listing files' own entries, as the README's routine names them.
-const own_entries old_and_new = own_entries_of("old.lst", "new.lst");
+namespace {
 
 std::string key_text(const entry_key& key) {
     return {key.data(), key.size()};
@@ -209,14 +209,17 @@ TEST(ListingChecks, TheEntryBeforeIsKeptHoweverShortTheLinesAround) {
 }
 
 TEST(ListingChecks, ALoneCrBehindTheKeptCharactersOfASharedLine) {
-    for (std::size_t at : {79, 80, 200}) {
-        std::string odd_line = letter + std::string(at - letter.size(), ' ') + "\rX";
-        const std::string text = dos_lines({budget, odd_line, "ZZ"});
-        auto [a, b] = listing_pair(text, text);
-        read_to_end(a, b);
-        EXPECT_EQ(a.faults, unsigned{listing_lines_not_from_dir}) << at;
-        EXPECT_EQ(b.faults, unsigned{listing_lines_not_from_dir}) << at;
-    }
+    // At column 79 and behind it, with more behind it or with its line's
+    // CR LF right behind it.
+    for (std::size_t at : {79, 80, 200})
+        for (std::string behind : {"X", ""}) {
+            std::string odd_line = letter + std::string(at - letter.size(), ' ') + "\r" + behind;
+            const std::string text = dos_lines({budget, odd_line, "ZZ"});
+            auto [a, b] = listing_pair(text, text);
+            read_to_end(a, b);
+            EXPECT_EQ(a.faults, unsigned{listing_lines_not_from_dir}) << at << behind;
+            EXPECT_EQ(b.faults, unsigned{listing_lines_not_from_dir}) << at << behind;
+        }
 }
 
 TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
@@ -248,6 +251,9 @@ TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
         {" Volume Serial Number is 1C1C-1C1C", 0, 0},
         {"    4, files", 0, 0},
         {"    5x files", 0, 0},
+        {"    1x2 file(s)", 0, 0},
+        {"    ,5 file(s)", 0, 0},
+        {"    5, file(s)", 0, 0},
         {"\t5 files", 0, 0},
         {"", 0, 0},
         // Windows 9x's entries with a long name and no short one.
@@ -262,6 +268,8 @@ TEST(DirCount, EveryFormThatDirsWriteIsSummed) {
         {"                      12  05-01- 1 files", 0, 1},
         {"           <DIR>        05-01-96  1:20p too short a blank front", 0, 0},
         {"               <DIR>        new name", 0, 0},
+        {"             123 1a1a94", 0, 0},
+        {"             123 1-1a-94", 0, 0},
     };
     for (const example& e : examples) {
         dir_tally tally;
@@ -309,4 +317,57 @@ TEST(ListingChecks, AListingIsWholeWhenItHasEveryLineDirWrote) {
     };
     for (const example& e : examples)
         EXPECT_EQ(entries_of(e.text).l.faults, e.whole ? 0u : unsigned{listing_not_whole}) << e.what;
+}
+
+TEST(CommonPath, AdmitsOnlyLinesTheReaderTakesAsEntriesADirWrote) {
+    // Lines of every length around the bounds, of bytes that begin or end
+    // what is no entry: blanks, control bytes, CRs, dots, the initials of
+    // DIR's words and of the listing files' own entries in either case.
+    const std::string alphabet = std::string(" \t\r.DFSTNOnoZ\x7f\x80\xff", 17) + "ABC";
+    const std::vector<std::string> fixed = {
+        budget, "Directory of C:\\WORK\\.", "System files exist", "File not found", "OLD      LST       12",
+        "old      lst       12", "old.lst             12", "NEW.LST", std::string(79, 'A'), std::string(78, 'A') + "\r",
+        std::string(80, 'A'), "ABCDEFGHIJK\r", "ABCDEFGHIJKL",
+    };
+    std::mt19937 random(25);
+    std::vector<std::string> lines = fixed;
+    for (int i = 0; i < 200000; ++i) {
+        std::string line(random() % 90, ' ');
+        for (char& c : line)
+            c = alphabet[random() % alphabet.size()];
+        lines.push_back(line);
+    }
+    unsigned long admitted = 0;
+    for (const std::string& bytes : lines) {
+        if (bytes.find('\n') != std::string::npos || !is_ordinary_line(old_and_new, bytes.data(), bytes.size()))
+            continue;
+        ++admitted;
+        // The line as the reader reads it: its CR LF, or its LF, ends it.
+        std::string characters = bytes;
+        if (!characters.empty() && characters.back() == '\r')
+            characters.pop_back();
+        std::string_view kept(characters.data(), std::min(characters.size(), kept_characters));
+        bool lone_cr_behind = characters.find('\r', kept_characters) != std::string::npos;
+        for (bool by_4dos : {false, true}) {
+            classified_line line = classify_line(old_and_new, by_4dos, kept, characters.size(), lone_cr_behind);
+            EXPECT_EQ(line.kind, line_kind::entry) << testing::PrintToString(bytes);
+            EXPECT_TRUE(line.from_dir) << testing::PrintToString(bytes);
+            EXPECT_EQ(compare_keys(line.key.data(), bytes.data()), 0) << testing::PrintToString(bytes);
+        }
+    }
+    EXPECT_GT(admitted, 10000u);
+}
+
+TEST(Entries, ThoseThatBeginAsAListingFilesOwnAreEntriesAllTheSame) {
+    // A listing named with a letter of the code page: the entries that
+    // begin with it are looked at more closely, and are entries still.
+    const own_entries own = own_entries_of("\x81" "ber.lst", "new.lst");
+    const std::string text = dos_lines({"\x81" "BER     LST        12 12-03-90   3:15p",
+                                        "\x81" "BRIG    TXT        10 12-03-90   3:15p", "NEW      LST"});
+    listing l;
+    open_listing(l, text, own);
+    entry_line line;
+    ASSERT_TRUE(next_entry(l, line));
+    EXPECT_EQ(key_text(line.key), "\x81" "BRIG    TXT");
+    EXPECT_FALSE(next_entry(l, line));
 }

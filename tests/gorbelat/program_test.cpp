@@ -1,11 +1,13 @@
 // The program as a user runs it: arguments, files, streams and exit status,
 // checked byte for byte.
 
+#include "process.h"
 #include "support.h"
 #include "test_streams.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,8 +221,24 @@ TEST(Drive, IsRefusedWhereItWouldEndALineOrTheBatchFileOrMakeALineTooLong) {
         {"A:\x1a", "gorbelat: drive \"A:\\x1A\" holds a control character\r\n"},
         {"A:\tB:", "gorbelat: drive \"A:\\x09B:\" holds a control character\r\n"},
         {"\x1b[2J", "gorbelat: drive \"\\x1B[2J\" holds a control character\r\n"},
+        // Bytes of 0x7F and above shown too (0x9B is CSI on an 8-bit
+        // terminal), and a backslash as it is, as in a path.
+        {"B:\\BACK\x9b" "2J\x7f\x01", "gorbelat: drive \"B:\\BACK\\x9B2J\\x7F\\x01\" holds a control character\r\n"},
         {longest + "D", "gorbelat: drive \"" + longest + "D\" is too long for a batch line\r\n"},
     };
     for (const refusal& r : refusals)
         EXPECT_EQ(run_gorbelat({"OLD.LST", "NEW.LST", r.drive}, {.dir = dir.path}), (run_result{"", r.err, 1}));
+}
+
+TEST_F(listings, AClosedStandardOutputIsNoListingsNumber) {
+    // Opened on the null device first: the old listing does not take its
+    // number, to be written over as the batch file.
+    const std::string err_path = dir.path + "/err";
+    pid_t child = start_program({GORBELAT_PATH, "old.lst", "new.lst", "A:"}, [&] {
+        int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        return fd > 2 && dup2(fd, 2) == 2 && close(fd) == 0 && close(1) == 0 && chdir(dir.path.c_str()) == 0;
+    });
+    EXPECT_EQ(finish_program(child), 0);
+    EXPECT_EQ(read_file(err_path), "gorbelat:  1 added, 1 deleted, 1 changed");
+    EXPECT_EQ(read_file(old_path), old_listing);
 }

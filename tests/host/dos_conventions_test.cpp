@@ -76,6 +76,12 @@ TEST(DosErrors, OpeningAListingFailsInTheHostBuildsWords) {
         {dos_too_many_open_files, EMFILE},
         {dos_access_denied, EACCES},
         {dos_disk_full, ENOSPC},
+        {dos_write_protected, EROFS},
+        {dos_drive_not_ready, ENOMEDIUM},
+        {0x14, EIO},   // unknown unit
+        {0x17, EIO},   // CRC error
+        {dos_general_failure, EIO},
+        {dos_failed_on_critical_error, EIO},
     };
     for (const example& e : examples)
         EXPECT_EQ(dos_error_text(e.dos_error), host_error_text(e.posix_error)) << e.dos_error;
@@ -83,7 +89,32 @@ TEST(DosErrors, OpeningAListingFailsInTheHostBuildsWords) {
 
 TEST(DosErrors, EveryOtherCodeIsUnknown) {
     // 0x01 invalid function, 0x06 invalid handle, 0x0C invalid access code,
-    // 0x1E read fault, 0x1F general failure, 0x53 failed on INT 24h.
-    for (int error : {0x00, 0x01, 0x06, 0x0C, 0x1E, 0x1F, 0x26, 0x28, 0x53, 0xFF})
+    // 0x12 no more files, 0x20 sharing violation, 0x26 handle EOF.
+    for (int error : {0x00, 0x01, 0x06, 0x0C, 0x12, 0x20, 0x26, 0x28, 0x52, 0x54, 0xFF})
         EXPECT_EQ(dos_error_text(error), "Unknown error") << error;
+}
+
+TEST(UpperCaseTable, DossAnswerIsTakenWhereItIsATableForFileNames) {
+    // As DOS gives it: its size, low byte first, then one byte for each of
+    // 80h to FFh; code page 850's maps 80h to C among others.
+    std::vector<unsigned char> answer = {128, 0};
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+        answer.push_back(static_cast<unsigned char>(byte == 0x80 ? 'C' : byte));
+    std::array<unsigned char, 128> before;
+    before.fill('?');
+    std::array<unsigned char, 128> table = before;
+    EXPECT_TRUE(read_dos_upper_case_table(answer.data(), table));
+    EXPECT_EQ(table[0], 'C');
+    EXPECT_EQ(table[0x81 - 0x80], 0x81);
+    for (unsigned size : {0u, 127u, 256u, 0x8000u}) {
+        answer[0] = static_cast<unsigned char>(size & 0xFF);
+        answer[1] = static_cast<unsigned char>(size >> 8);
+        table = before;
+        EXPECT_FALSE(read_dos_upper_case_table(answer.data(), table)) << size;
+        EXPECT_EQ(table, before) << size;
+    }
+    // Only DOS gives one.
+    table = before;
+    EXPECT_FALSE(host_file_name_upper_case(table));
+    EXPECT_EQ(table, before);
 }

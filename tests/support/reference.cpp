@@ -101,11 +101,11 @@ std::string dotted_name_key(std::string_view file_name) {
 }
 
 struct own_keys {
-    std::vector<std::string> exact;        // DIR's layout, compared as they stand
+    std::vector<std::string> exact;        // DIR's layout, compared as they stand (any case under 4DOS)
     std::vector<std::string> any_case;     // 4DOS's, upper-cased
-    bool match(const std::string& key) const {
+    bool match(const std::string& key, bool by_4dos) const {
         for (const std::string& k : exact)
-            if (key == k)
+            if (key == k || (by_4dos && upper_ascii(key) == k))
                 return true;
         for (const std::string& k : any_case)
             if (upper_ascii(key) == k)
@@ -113,6 +113,35 @@ struct own_keys {
         return false;
     }
 };
+
+// ---- Lines of DIR's own words that stand in column 0 ----
+
+bool begins_with(const std::string& text, const std::string& front) {
+    return text.size() >= front.size() && text.compare(0, front.size(), front) == 0;
+}
+
+bool ends_with(const std::string& text, const std::string& back) {
+    return text.size() >= back.size() && text.compare(text.size() - back.size(), back.size(), back) == 0;
+}
+
+// DOSBox's and FreeCOM's folder line, FreeCOM's total under /S, DR-DOS's
+// note on system files, a DIR's word that it found nothing.
+bool is_dir_message(const std::string& kept) {
+    return begins_with(kept, "Directory of ") || kept == "Total files listed:" || kept == "System files exist" ||
+           kept == "File not found" ||
+           (kept.size() > 16 && begins_with(kept, "File ") && ends_with(kept, " not found."));
+}
+
+// <DIR> where a file's size stands: the first word behind the 12 columns.
+bool is_folder(const std::string& kept) {
+    if (kept.size() < 13 || kept[12] != ' ')
+        return false;
+    std::size_t word = kept.find_first_not_of(' ', 12);
+    if (word == std::string::npos)
+        return false;
+    std::size_t word_end = kept.find(' ', word);
+    return kept.substr(word, word_end == std::string::npos ? std::string::npos : word_end - word) == "<DIR>";
+}
 
 // ---- DIR's closing count ----
 
@@ -380,6 +409,7 @@ struct entry {
     std::string text;  // the entry text
     std::size_t line;  // index of the line it stands on
     bool by_4dos;      // a count line of 4DOS's stands in front of it
+    bool folder;       // a directory's entry
 };
 
 struct listing {
@@ -412,8 +442,11 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
         }
         const std::string& characters = line.characters;
         std::string key = key_of(characters);
+        // What is kept of the line, without its newline.
+        std::string kept = characters.substr(0, entry_text_size);
+        if (is_dir_message(kept))
+            continue;
         if (characters.empty() || byte_of(characters[0]) <= 0x20) {
-            std::string kept = characters.substr(0, entry_text_size);
             if (is_unnamed_entry(kept)) {
                 ++listed;
             } else {
@@ -423,7 +456,7 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
             continue;
         }
         ++listed;
-        if (characters[0] == '.' || own.match(key))
+        if (characters[0] == '.' || own.match(key, by_4dos))
             continue;
         if (!l.has_unsorted && !l.entries.empty() && compare_keys(key, l.entries.back().key) <= 0) {
             l.has_unsorted = true;
@@ -431,7 +464,7 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
             l.order_note = "gorbelat: \"" + l.which + "\" directory file is not sorted: \"" + shown_name(key) +
                            "\" after \"" + shown_name(l.entries.back().key) + "\"";
         }
-        l.entries.push_back({key, entry_text(line), i, by_4dos});
+        l.entries.push_back({key, entry_text(line), i, by_4dos, is_folder(kept)});
     }
     std::string why;
     if (lines.empty())
@@ -528,12 +561,16 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
         if (order < 0) {
             ++run.counts.deleted;
             write_command(s, old_listing.entries[o].key, true, drive, old_listing.entries[o].by_4dos);
-        } else if (order > 0) {
-            ++run.counts.added;
-            write_command(s, new_listing.entries[n].key, false, drive, new_listing.entries[n].by_4dos);
-        } else if (old_listing.entries[o].text != new_listing.entries[n].text) {
-            ++run.counts.changed;
-            write_command(s, new_listing.entries[n].key, false, drive, new_listing.entries[n].by_4dos);
+        } else if (order > 0 || old_listing.entries[o].text != new_listing.entries[n].text) {
+            const entry& e = new_listing.entries[n];
+            if (e.folder) {
+                // Its COPY would copy the folder's files flat onto drive.
+                ++run.counts.folders;
+                s.note("gorbelat: \"" + shown_name(e.key) + "\" is a folder: its files are not in this backup");
+            } else {
+                ++(order > 0 ? run.counts.added : run.counts.changed);
+                write_command(s, e.key, false, drive, e.by_4dos);
+            }
         }
         if (advance_old)
             read(old_listing, ++o);

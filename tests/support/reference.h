@@ -9,6 +9,7 @@
 
 struct reference_counts {
     unsigned long added = 0, deleted = 0, changed = 0, left_out = 0;
+    unsigned long folders = 0;   // added or changed directories, noted instead of copied
 };
 
 struct reference_run {

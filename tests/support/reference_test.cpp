@@ -91,8 +91,12 @@ TEST(ReferenceNameKeys, TheListingFilesOwnLinesArePassedOver) {
         {"old.lst", "NEW.LST", "New.Lst", ""},
         {"OLDLISTING.LST", "new.lst", "oldlisti.lst", ""},
         {"listing", "new.lst", "listing", ""},
-        // DIR's layout is not case-folded, and a path matches no line.
+        // DIR's layout is not case-folded, but where 4DOS's count says that
+        // 4DOS wrote it (DIR /J), and a path matches no line.
         {"old.lst", "new.lst", "old      lst", left_out("COPY", "old.lst", other_case)},
+        {"old.lst", "new.lst", " 5 bytes in 1 file and 0 dirs\r\nold      lst", ""},
+        {"old.lst", "new.lst", " 5 bytes in 1 file and 0 dirs\r\nOld      lsT", ""},
+        {"old.lst", "new.lst", "old      lst\r\n 5 bytes in 1 file and 0 dirs", left_out("COPY", "old.lst", other_case)},
         {"C:\\OLD.LST", "new.lst", "OLD      LST", "COPY OLD.LST A:\r\n"},
         {"lists/old.lst", "new.lst", "OLD      LST", "COPY OLD.LST A:\r\n"},
         {"lists/old.lst", "new.lst", "old.lst", "COPY old.lst A:\r\n"},
@@ -213,6 +217,26 @@ TEST(ReferenceWalk, CommandsAndNotesInTheirPlaces) {
          {1, 0, 0, 0}},
         {"without it, a to z in DIR's layout are the stored name's", no_entries,
          "noext           10   1-01-24   0:00\r\n", left_out("COPY", "noext", other_case), 2, {1, 0, 0, 1}},
+        {"a folder added or changed: a note in place of its COPY, counted apart; one gone: its ECHO",
+         "B            <DIR>     01-10-24   9:00a\r\nC\r\nGONE         <DIR>     01-10-24   9:00a\r\n",
+         "A\r\nB            <DIR>     02-10-24   9:00a\r\nC\r\nNEW.DIR      <DIR>       1-10-24   9:00 \r\n"
+         "S&B                  <DIR>  01-10-24  9:00a\r\n",
+         "COPY A D:\\\r\ngorbelat: \"B\" is a folder: its files are not in this backup\r\nECHO GONE\r\n"
+         "gorbelat: \"NEW.DIR\" is a folder: its files are not in this backup\r\n"
+         "gorbelat: \"S&B\" is a folder: its files are not in this backup\r\n",
+         0, {1, 1, 0, 0, 3}},
+        {"<DIR> elsewhere than in place of the size names no folder", no_entries,
+         "A            x <DIR>\r\nB           <DIR>\r\nC            <DIR>x\r\n",
+         "COPY A D:\\\r\nCOPY B D:\\\r\nCOPY C D:\\\r\n", 0, {3, 0, 0, 0}},
+        {"DIR's own words in column 0: neither entries nor counted",
+         "    2 File(s)\r\nDirectory of C:\\WORK\\.\r\nFile not found\r\nA\r\nSystem files exist\r\n",
+         "    2 File(s)\r\nA\r\nDirectory of C:\\WORK\r\nFile D:\\NOPE2\\*.* not found.\r\nTotal files listed:\r\n",
+         not_whole("old", "it holds 1 of the 2 entries that DIR counted") +
+             not_whole("new", "it holds 1 of the 2 entries that DIR counted"), 3, {0, 0, 0, 0}},
+        {"near misses of DIR's own words are entries", no_entries,
+         "Directory of\r\nFile not found.\r\nSystem files exist \r\n",
+         left_out("COPY", "Directory of", length) + left_out("COPY", "File not fou", blank) +
+             left_out("COPY", "System files", length), 2, {3, 0, 0, 3}},
         {"whole: a long name is no count",
          "                    12,345  05-01-96  1:20p 3 files\r\n         2 file(s)\r\nA\r\n", no_entries,
          "ECHO A\r\n", 0, {0, 1, 0, 0}},
@@ -226,6 +250,7 @@ TEST(ReferenceWalk, CommandsAndNotesInTheirPlaces) {
         EXPECT_EQ(run.counts.deleted, r.counts.deleted);
         EXPECT_EQ(run.counts.changed, r.counts.changed);
         EXPECT_EQ(run.counts.left_out, r.counts.left_out);
+        EXPECT_EQ(run.counts.folders, r.counts.folders);
     }
 }
 

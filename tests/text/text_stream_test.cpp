@@ -28,12 +28,12 @@ void PrintTo(const line_read& l, std::ostream* os) {
 std::vector<line_read> read_all_lines(text_input& in) {
     std::vector<line_read> lines;
     char line[line_size];
-    for (text_line l; (l = read_text_line(in, line, sizeof line)).length != 0;) {
-        EXPECT_EQ(line[l.length], '\0');
-        lines.push_back({{line, l.length}, l.characters, l.lone_cr_behind});
+    for (text_line l; (l = read_text_line(in, line, sizeof line)).stored != 0;) {
+        EXPECT_EQ(line[l.stored], '\0');
+        lines.push_back({{line, l.stored}, l.line_characters, l.lone_cr_behind});
     }
     // Once at the end, it stays there.
-    EXPECT_EQ(read_text_line(in, line, sizeof line).length, 0u);
+    EXPECT_EQ(read_text_line(in, line, sizeof line).stored, 0u);
     return lines;
 }
 
@@ -221,8 +221,8 @@ skip_result skip_then_read(text_input& a, text_input& b) {
     skip_result r;
     r.skipped = skip_common_lines(a, b);
     char text[line_size];
-    r.a_next.assign(text, read_text_line(a, text, sizeof text).length);
-    r.b_next.assign(text, read_text_line(b, text, sizeof text).length);
+    r.a_next.assign(text, read_text_line(a, text, sizeof text).stored);
+    r.b_next.assign(text, read_text_line(b, text, sizeof text).stored);
     return r;
 }
 
@@ -277,8 +277,8 @@ std::pair<std::vector<std::string>, std::vector<std::string>> read_in_step(text_
             a_lines.push_back(kept);
             b_lines.push_back(kept);
         }
-        std::size_t a_length = read_text_line(a, a_text, sizeof a_text).length;
-        std::size_t b_length = read_text_line(b, b_text, sizeof b_text).length;
+        std::size_t a_length = read_text_line(a, a_text, sizeof a_text).stored;
+        std::size_t b_length = read_text_line(b, b_text, sizeof b_text).stored;
         if (a_length == 0 && b_length == 0)
             return {a_lines, b_lines};
         if (a_length != 0)
@@ -315,11 +315,16 @@ TEST(CommonLines, SkippingChangesNoLineThatEitherInputReads) {
         {shared_stretch + x + "\nA" + x + "\r\n", shared_stretch + x + "\nB" + x + "\r\n"},
         // A long shared line across the edge of a block.
         {shared_stretch + x + x + x + "\r\nA\r\n", shared_stretch + x + x + x + "\r\nB\r\n"},
+        // A shared Ctrl-Z, which ends both texts wherever the skip left
+        // each input's look for one.
+        {shared_stretch + "\x1a" "A\r\n", shared_stretch + "\x1a" "B\r\n"},
+        {shared_stretch + "END\x1a" "A\r\n", shared_stretch + "END\x1a" "B\r\n"},
     };
     for (const auto& [a_text, b_text] : pairs)
-        for (std::size_t step : {1, 7, 64, 1000}) {
-            memory_input a(a_text, 128, step);
-            memory_input b(b_text, 128, step);
+        for (auto [block_size, step] : {std::pair<std::size_t, std::size_t>{128, 1}, {128, 7}, {128, 64},
+                                        {128, 1000}, {4096, 4096}}) {
+            memory_input a(a_text, block_size, step);
+            memory_input b(b_text, block_size, step);
             auto [a_lines, b_lines] = read_in_step(a.in, b.in);
             EXPECT_EQ(a_lines, texts_of(a_text)) << "step " << step;
             EXPECT_EQ(b_lines, texts_of(b_text)) << "step " << step;

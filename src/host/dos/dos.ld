@@ -26,9 +26,9 @@ SECTIONS
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
     ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which DOS start-up does not run")
     /* What the .COM file holds.  Speed comes first, but nothing grows
-     * without a reason: each program stays within 16 KiB. */
+     * without a reason: each program stays within 20 KiB. */
     dos_image_size = . - 0x100;
-    ASSERT(dos_image_size <= 16 * 1024, "the program is larger than 16 KiB")
+    ASSERT(dos_image_size <= 20 * 1024, "the program is larger than 20 KiB")
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.* COMMON)

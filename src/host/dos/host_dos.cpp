@@ -222,16 +222,14 @@ extern "C" void dos_run_interruption_cleanup() {
 }
 
 extern "C" char dos_break_handler[];
-extern "C" char dos_critical_error_handler[];
 
 void host_on_interruption(void (*cleanup)(void* state), void* state) {
     interruption_cleanup = cleanup;
     interruption_state = state;
-    // DOS puts the handlers it found back when the program ends.
+    // DOS puts the handler it found back when the program ends.  Critical
+    // errors are answered from the start on (host_dos_start.S).
     unsigned ax = 0x2523;
     dos_call(ax, 0, 0, dos_break_handler);
-    ax = 0x2524;
-    dos_call(ax, 0, 0, dos_critical_error_handler);
 }
 
 // DOS acts on Ctrl-C only inside its own calls, on their entry: none comes
@@ -464,4 +462,32 @@ host_error host_still_names(host_folder, const char*, host_file) {
 
 host_error host_copy_attributes(host_file, host_file) {
     return 0;
+}
+
+bool host_file_name_upper_case(std::array<unsigned char, 128>& table) {
+    // Its answer: the number 4, then a far pointer to the table, offset
+    // first, which lies outside the program's segment.
+    unsigned char answer[5] = {};
+    unsigned ax = 0x6504;
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(0xFFFF), "c"(sizeof answer), "d"(0xFFFF), "D"(answer)
+                 : "memory");
+    if (failed || answer[0] != 4)
+        return false;
+    unsigned offset = answer[1] | static_cast<unsigned>(answer[2]) << 8;
+    unsigned segment = answer[3] | static_cast<unsigned>(answer[4]) << 8;
+    unsigned char copy[2 + sizeof table];
+    unsigned char* into = copy;
+    unsigned count = sizeof copy;
+    // Copied from segment:offset into the program's segment, DS restored.
+    asm volatile("push %%ds\n\t"
+                 "mov %w3, %%ds\n\t"
+                 "rep movsb\n\t"
+                 "pop %%ds"
+                 : "+S"(offset), "+D"(into), "+c"(count)
+                 : "r"(segment)
+                 : "memory");
+    return read_dos_upper_case_table(copy, table);
 }

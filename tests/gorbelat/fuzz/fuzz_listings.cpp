@@ -12,6 +12,7 @@
 #include "comparison.h"
 #include "listing_reader.h"
 #include "reference.h"
+#include "listing_names.h"
 #include "test_streams.h"
 #include "text_stream.h"
 
@@ -25,9 +26,6 @@
 #include <string_view>
 
 namespace {
-
-// The listing files' own entries, as the README's routine names them.
-const own_entries old_and_new = own_entries_of("old.lst", "new.lst");
 
 [[noreturn]] void property_broken(const char* what) {
     std::fprintf(stderr, "fuzz_listings: %s\n", what);
@@ -132,7 +130,10 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
         property_broken("ECHO lines and ECHO commands left out do not match deleted");
     if (copies_left_out + echoes_left_out != counts.left_out)
         property_broken("the notes do not match the entries left out");
-    if (count("\r\n") > counts.left_out + 6 || count(" directory file is not sorted: ") > 2 ||
+    unsigned long folder_notes = count("\" is a folder: its files are not in this backup\r\n");
+    if (folder_notes != counts.folders)
+        property_broken("the notes on folders do not match the folders counted");
+    if (count("\r\n") > counts.left_out + folder_notes + 6 || count(" directory file is not sorted: ") > 2 ||
         count(" directory file has lines that no DIR writes") > 2 || count(" directory file is not whole: ") > 2)
         property_broken("more notes on the listings than one of each kind for each");
 }
@@ -176,10 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         property_broken("the commands and notes differ from a plain merge's");
     }
     if (counts.added != want.counts.added || counts.deleted != want.counts.deleted ||
-        counts.changed != want.counts.changed || counts.left_out != want.counts.left_out)
+        counts.changed != want.counts.changed || counts.left_out != want.counts.left_out ||
+        counts.folders != want.counts.folders)
         property_broken("the counts differ from a plain merge's");
-    int status = (old_listing.faults | new_listing.faults) != 0 ? 3 : counts.left_out > 0 ? 2 : 0;
-    if (status != want.status)
+    if (status_of(old_listing, new_listing, counts) != want.status)
         property_broken("the exit status differs from a plain merge's");
     check_batch_lines(capture.commands, capture.notes, counts, drive);
     return 0;
