@@ -56,7 +56,7 @@ endfunction()
 add_dos_program(run_cases RUNCASES tests/host/dos/run_cases.cpp)
 add_dos_program(gorbelat_dos GORBELAT src/gorbelat/main.cpp)
 target_link_libraries(gorbelat_dos PRIVATE gorbelat_modules)
-add_dos_program(lsort_dos LSORT src/lsort/main.cpp)
+add_dos_program(lsort_dos LSORT src/lsort/main.cpp ${LSORT_FILES})
 target_link_libraries(lsort_dos PRIVATE lsort_modules)
 # GORBELAT.COM and LSORT.COM must stay within 20 KiB (src/host/dos/dos.ld).
 foreach(program gorbelat_dos lsort_dos)

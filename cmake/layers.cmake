@@ -8,6 +8,8 @@
 #   dir_layout        how DIRs lay out a listing, for both programs: nothing
 #   gorbelat_modules  gorbelat's modules but its main: dir_layout, text
 #   lsort_modules     lsort's modules but its main: text
+#   lsort_files       lsort's temporary files, its run file and the
+#                     replacement of its outfile: lsort_modules, host
 #   each program      its main: its modules, host
 # A library's include directory is its own folder alone; what it links
 # brings the folders of the layers below.  A module that both programs use
@@ -28,3 +30,6 @@ target_link_libraries(gorbelat_modules PUBLIC dir_layout text)
 add_library(lsort_modules STATIC src/lsort/line_sort.cpp)
 target_include_directories(lsort_modules PUBLIC src/lsort)
 target_link_libraries(lsort_modules PUBLIC text)
+
+# lsort's files use the host layer, which each host's build adds.
+set(LSORT_FILES src/lsort/temporary_files.cpp src/lsort/run_file.cpp src/lsort/outfile.cpp)

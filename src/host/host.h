@@ -25,8 +25,8 @@ inline constexpr host_file host_standard_input = 0;
 inline constexpr host_file host_standard_output = 1;
 inline constexpr host_file host_standard_error = 2;
 
-// The longest path lsort builds, and host_follow_links writes: on DOS any
-// argument of the command tail, a separator and a temporary file's name.
+// The longest path lsort builds: on DOS any argument of the command tail, a
+// separator and a temporary file's name.
 #if defined(GORBELAT_HOST_DOS)
 inline constexpr std::size_t host_path_size = 144;
 #else
@@ -87,19 +87,8 @@ host_error host_write(host_file file, const char* data, std::size_t size);
 // what is written rather than a batch file that will be run.
 bool host_is_terminal(host_file file);
 
-// Makes a new file at path for writing, failing with host_file_exists
-// where one is there already.  A file for the owner alone is for no one
-// else to read (where the host has owners).
-host_error host_create_new(const char* path, bool owner_only, host_file& file);
-
 // Opens an existing file, or a device, for writing, as it is.
 host_error host_open_for_writing(const char* path, host_file& file);
-
-// Opens the file at path for writing from its start, emptied, or makes it
-// (readable and writable by all, less what the user's mask takes), as a
-// shell's redirection does: through the links in path, by the system's
-// rules for them.
-host_error host_open_for_rewriting(const char* path, host_file& file);
 
 host_error host_close(host_file file);
 
@@ -123,32 +112,17 @@ struct host_path_facts {
 };
 host_error host_look_at(const char* path, host_path_facts& facts);
 
-// Gives new_file, made to take the place of the file at old_path and not
-// yet written, what the host keeps of a file: its owner and group where
-// this process may give them, then its permissions, less set-user-ID
-// where the owner could not be kept and set-group-ID where the group
-// could not.  Given again once new_file is written, as a write by any
-// user but the superuser clears the set-ID bits.
-host_error host_keep_permissions(const char* old_path, host_file new_file);
-
-// The path of the file that path names, links followed, in into (of
-// host_path_size bytes); false where there is nothing to follow, or no file.
-bool host_follow_links(const char* path, char* into);
-
 // The value of host_temporary_variable, up to size - 1 bytes of it, in
 // into, NUL-ended; returns its length, 0 where it is unset or empty.
 std::size_t host_temporary_directory(char* into, std::size_t size);
 
-// A number of this process's own, as far as the host can tell processes
-// apart: on POSIX its process ID and the time; on DOS, which runs one
-// program at a time, the clock's ticks.
-std::uint32_t host_process_number();
-
 // From now on, an interruption (POSIX: SIGHUP, SIGINT, SIGQUIT, SIGPIPE,
-// SIGTERM, SIGXCPU, SIGXFSZ; DOS: Ctrl-C or Ctrl-Break) calls
-// cleanup(state) and ends the program.  On DOS a critical error is answered
-// "Fail", so that the call fails and the caller cleans up.  cleanup must
-// use nothing but host_close, host_rename and host_remove.
+// SIGTERM, SIGXCPU, SIGXFSZ, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGUSR1,
+// SIGUSR2, each unless ignored when the program started; DOS: Ctrl-C or
+// Ctrl-Break) calls cleanup(state) and ends the program.  (On DOS every
+// program answers a critical error "Fail" from its start, so that the call
+// fails and the caller cleans up.)  cleanup must use nothing but
+// host_close, host_rename, host_remove and their _in forms.
 void host_on_interruption(void (*cleanup)(void* state), void* state);
 
 // Between these two, an interruption waits, and is acted on once released:
@@ -172,3 +146,89 @@ bool host_file_name_upper_case(std::array<unsigned char, 128>& table);
 // "Too many open files" and "No space left on device", the same on every
 // host; the host's own words for the rest.
 std::string_view host_error_text(host_error error);
+
+// ---- lsort's files: a folder held while files are made, named and checked
+// in it, reads and writes at a place in a file, and the outfile looked at
+// once. ----
+
+// A folder: on POSIX a descriptor of it, so that no rename of the folder or
+// of a folder above it changes which one is meant; on DOS, one user and no
+// links, its path (a separator at its end, or "" for the current one),
+// which must outlive it.  Where host_removes_open_files, a file made and
+// opened is removed at once and lives on through its descriptor alone.
+#if defined(GORBELAT_HOST_DOS)
+using host_folder = const char*;
+inline constexpr bool host_removes_open_files = false;
+#else
+using host_folder = int;
+inline constexpr bool host_removes_open_files = true;
+#endif
+
+host_error host_open_folder(const char* path, host_folder& folder);
+void host_close_folder(host_folder folder);
+
+// Makes a new file name in folder, for reading and writing, failing with
+// host_file_exists where the name is taken; readable by its owner alone
+// where owner_only, else by all that the user's mask leaves.
+host_error host_create_in(host_folder folder, const char* name, bool owner_only, host_file& file);
+host_error host_remove_in(host_folder folder, const char* name);
+// Renames from to to in folder, replacing a file at to where
+// host_rename_replaces.
+host_error host_rename_in(host_folder folder, const char* from, const char* to);
+
+// Reads or writes at offset, as host_read and host_write do.
+host_error host_read_at(host_file file, std::uint64_t offset, char* into, std::size_t room, std::size_t& got);
+host_error host_write_at(host_file file, std::uint64_t offset, const char* data, std::size_t size);
+// Cuts file to its first size bytes.
+host_error host_truncate(host_file file, std::uint64_t size);
+
+// A number no other process can foretell, where the host has one (the
+// kernel's random bytes); on DOS, one user, the clock's ticks and a count.
+std::uint32_t host_unforeseen_number();
+
+// The file that lsort writes, as it is found once, at the start.  A link
+// given as path is followed there, once; in a sticky folder that all may
+// write, one whose owner is neither this user nor the folder's is refused
+// (host_permission_denied), as Linux's fs.protected_symlinks refuses it.
+// Where it is a regular file that may be written, it is opened for writing
+// as it is, without being emptied, and locked against other lsorts of it
+// (the lock held until the program ends); a device is opened for writing.
+struct host_outfile {
+    host_path_kind kind;     // missing, regular or device; never a link
+    bool more_names;         // a regular file with other names (hard links)
+    bool standard_output;    // the very file open as standard output
+    host_file file;          // regular (POSIX) and device: open for writing
+    host_folder folder;      // regular and missing: the folder it is in
+    char folder_path[host_path_size];   // the folder's path, a separator at its end or ""
+    char name[host_path_size];          // its name in folder
+    std::uint64_t device;    // regular: which file it is (POSIX)
+    std::uint64_t inode;
+    std::uint32_t owner;     // regular: its owner, group and mode (POSIX)
+    std::uint32_t group;
+    std::uint32_t mode;
+};
+// A directory, and a regular file that no one may write, fail as
+// host_permission_denied.
+host_error host_take_outfile(const char* path, host_outfile& out);
+void host_release_outfile(host_outfile& out);
+
+// Gives new_file, made to take old's place and not yet written, old's owner
+// and group where this process may; sets kept to whether it has both now.
+host_error host_give_owner(const host_outfile& old, host_file new_file, bool& kept);
+// Gives new_file, which has old's owner and group, old's extended
+// attributes and access control list, then its mode; given again once
+// new_file is written, as a write by any user but the superuser clears the
+// set-ID bits.
+host_error host_give_attributes(const host_outfile& old, host_file new_file);
+host_error host_give_mode(const host_outfile& old, host_file new_file);
+
+// Whether name in folder still names file: 0 where it does, else the
+// error that says it does not (host_file_changed where another file has the
+// name).  With file -1, whether the name names nothing.
+inline constexpr host_error host_file_changed = -2;
+host_error host_still_names(host_folder folder, const char* name, host_file file);
+
+// Copies file's extended attributes (its access control list among them)
+// onto new_file, and takes from new_file each it has that file has not;
+// 0 where the host keeps none.  Where one cannot be given, fails.
+host_error host_copy_attributes(host_file file, host_file new_file);

@@ -1,6 +1,7 @@
 #include "line_sort.h"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,14 +12,6 @@ namespace {
 // read_text_line's size for a line: a line too long to sort still shows
 // as one character too many, and its NUL fits too.
 constexpr std::size_t line_room = longest_sorted_line + 2;
-
-// The most runs merged at once, whatever the caller asks.
-constexpr unsigned max_width = 10;
-
-// Runs kept at once.  Runs are merged as soon as width of them have been
-// merged as often, so each level of merging keeps at most width - 1 runs:
-// this many are never reached by any input a disk holds.
-constexpr unsigned max_runs_kept = 64;
 
 // A line in work: its length in two bytes, then its characters.
 constexpr std::size_t length_size = 2;
@@ -47,7 +40,8 @@ void put_line(text_output& out, line_text line) {
 
 struct kept_run {
     unsigned id;
-    unsigned level;   // times its lines have been merged
+    unsigned level;        // times its lines have been merged
+    std::uint64_t bytes;   // at most
 };
 
 struct merge_input {
@@ -194,23 +188,24 @@ sort_outcome merge_inputs(sorter& s, merge_input** inputs, unsigned opened, text
     return {sort_stage::done, 0};
 }
 
-// Makes a new run and opens a text output on it.
-sort_outcome start_run(sorter& s, byte_sink& sink, text_output& out) {
-    if (int error = s.runs.create(s.runs.state, s.making_id, sink))
+// Makes a new run of at most bytes and opens a text output on it.
+sort_outcome start_run(sorter& s, std::uint64_t bytes, byte_sink& sink, text_output& out) {
+    if (int error = s.runs.create(s.runs.state, bytes, s.making_id, sink))
         return failed(sort_stage::writing_run, error);
     s.making = true;
     open_text_output(out, sink, s.memory.output, s.memory.output_size);
     return {sort_stage::done, 0};
 }
 
-// Ends the run being written, which takes level and its place on top.
-sort_outcome keep_run(sorter& s, text_output& out, unsigned level) {
+// Ends the run being written, of at most bytes, which takes level and its
+// place on top.
+sort_outcome keep_run(sorter& s, text_output& out, unsigned level, std::uint64_t bytes) {
     if (out.error != 0)
         return failed(sort_stage::writing_run, out.error);
     if (int error = s.runs.close(s.runs.state, s.making_id))
         return failed(sort_stage::writing_run, error);
     s.making = false;
-    s.kept[s.kept_count++] = {s.making_id, level};
+    s.kept[s.kept_count++] = {s.making_id, level, bytes};
     return {sort_stage::done, 0};
 }
 
@@ -218,15 +213,20 @@ sort_outcome keep_run(sorter& s, text_output& out, unsigned level) {
 sort_outcome merge_top(sorter& s, unsigned count, unsigned level) {
     byte_sink sink;
     text_output out;
-    std::array<merge_input*, max_width> inputs;
+    std::array<merge_input*, max_merge_width> inputs;
     unsigned opened;
-    sort_outcome outcome = start_run(s, sink, out);
+    // The merged run holds what those it merges hold, or less where fewer
+    // could be opened.
+    std::uint64_t bytes = 0;
+    for (unsigned i = 0; i < count; ++i)
+        bytes += s.kept[s.kept_count - 1 - i].bytes;
+    sort_outcome outcome = start_run(s, bytes, sink, out);
     if (outcome.stage == sort_stage::done)
         outcome = open_inputs(s, inputs.data(), count, opened);
     if (outcome.stage == sort_stage::done)
         outcome = merge_inputs(s, inputs.data(), opened, out);
     if (outcome.stage == sort_stage::done)
-        outcome = keep_run(s, out, level);
+        outcome = keep_run(s, out, level, bytes);
     return outcome;
 }
 
@@ -263,7 +263,7 @@ sort_outcome merge_into_output(sorter& s, byte_sink output) {
             if (outcome.stage != sort_stage::done)
                 return outcome;
         }
-        std::array<merge_input*, max_width> inputs;
+        std::array<merge_input*, max_merge_width> inputs;
         unsigned opened;
         sort_outcome outcome = open_inputs(s, inputs.data(), s.kept_count, opened);
         if (outcome.stage != sort_stage::done)
@@ -325,12 +325,16 @@ sort_outcome sort_all(sorter& s, text_input& input, byte_sink output) {
         if (count > 0) {
             byte_sink sink;
             text_output out;
-            sort_outcome outcome = start_run(s, sink, out);
+            // Each line is written with a CR LF where it is kept with its
+            // length in length_size bytes.
+            static_assert(length_size == 2, "a stored line is as long as it is written");
+            const auto bytes = static_cast<std::uint64_t>(free - work);
+            sort_outcome outcome = start_run(s, bytes, sink, out);
             if (outcome.stage != sort_stage::done)
                 return outcome;
             put_sorted(work, sorted, count, out);
             flush_text(out);
-            outcome = keep_run(s, out, 0);
+            outcome = keep_run(s, out, 0, bytes);
             if (outcome.stage == sort_stage::done)
                 outcome = merge_full_levels(s);
             if (outcome.stage != sort_stage::done)
@@ -345,7 +349,7 @@ sort_outcome sort_all(sorter& s, text_input& input, byte_sink output) {
 
 unsigned fitting_width(std::size_t work_size, unsigned asked) {
     unsigned fits = static_cast<unsigned>(work_size / merge_input_size);
-    unsigned width = asked < max_width ? asked : max_width;
+    unsigned width = asked < max_merge_width ? asked : max_merge_width;
     width = width < fits ? width : fits;
     return width > 2 ? width : 2;
 }
@@ -354,6 +358,8 @@ unsigned fitting_width(std::size_t work_size, unsigned asked) {
 
 sort_outcome sort_lines(text_input& input, byte_sink output, const run_store& runs, sort_memory memory,
                         sort_limits limits) {
+    assert(memory.work_size >= min_sort_work_size &&
+           reinterpret_cast<std::uintptr_t>(memory.work) % alignof(std::max_align_t) == 0);
     // The runs kept take the front of work, off the stack, which the DOS
     // program has little of.
     auto* kept = reinterpret_cast<kept_run*>(memory.work);

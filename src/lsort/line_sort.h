@@ -13,16 +13,26 @@
 #include "text_stream.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // The longest line sorted; a longer one is a failure.
 inline constexpr std::size_t longest_sorted_line = 1024;
 
+// The most runs merged at once, whatever the caller asks.
+inline constexpr unsigned max_merge_width = 10;
+
+// Runs kept at once.  Runs are merged as soon as width of them have been
+// merged as often, so each level of merging keeps at most width - 1 runs:
+// this many are never reached by any input a disk holds.  A store needs
+// room for one more, the run being written.
+inline constexpr unsigned max_runs_kept = 64;
+
 // Where the runs are kept, each under a number the store gives it.  Every
 // function returns the error that stopped it, or 0.
 struct run_store {
-    // Makes a new, empty run: sets id to its number and sink to what
-    // appends to it.
-    int (*create)(void* state, unsigned& id, byte_sink& sink);
+    // Makes a new, empty run of at most most_bytes bytes: sets id to its
+    // number and sink to what appends to it.
+    int (*create)(void* state, std::uint64_t most_bytes, unsigned& id, byte_sink& sink);
     // Ends the writing or the reading of run id.
     int (*close)(void* state, unsigned id);
     // Reads run id from its start through source.
@@ -37,9 +47,7 @@ struct run_store {
 
 // Memory for the sort, the caller's.  work holds the runs kept, the lines of
 // a run, and in a merge the read blocks and the current lines of the runs
-// it merges; it
-// must be aligned as for any object (alignof(std::max_align_t)) and hold at
-// least min_sort_work_size bytes.  output buffers the run or the output being written.
+// it merges.  output buffers the run or the output being written.
 struct sort_memory {
     char* work;
     std::size_t work_size;
@@ -52,7 +60,7 @@ struct sort_memory {
 // merged at a time need twice that.
 inline constexpr std::size_t merge_input_size = 2 * (longest_sorted_line + 2) + 128;
 // The list of the runs kept takes the front of work.
-inline constexpr std::size_t kept_runs_size = 512;
+inline constexpr std::size_t kept_runs_size = 1024;
 inline constexpr std::size_t min_sort_work_size = 2 * merge_input_size + kept_runs_size;
 
 struct sort_limits {
@@ -74,5 +82,7 @@ struct sort_outcome {
 
 // Sorts the lines of input into output.  On a failure, output may have
 // been given part of the lines, and no run is left in the store.
+// Precondition: memory.work is aligned as for any object
+// (alignof(std::max_align_t)) and holds at least min_sort_work_size bytes.
 sort_outcome sort_lines(text_input& input, byte_sink output, const run_store& runs, sort_memory memory,
                         sort_limits limits);

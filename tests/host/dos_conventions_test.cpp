@@ -76,6 +76,12 @@ TEST(DosErrors, OpeningAListingFailsInTheHostBuildsWords) {
         {dos_too_many_open_files, EMFILE},
         {dos_access_denied, EACCES},
         {dos_disk_full, ENOSPC},
+        {dos_write_protected, EROFS},
+        {dos_drive_not_ready, ENOMEDIUM},
+        {0x14, EIO},   // unknown unit
+        {0x17, EIO},   // CRC error
+        {dos_general_failure, EIO},
+        {dos_failed_on_critical_error, EIO},
     };
     for (const example& e : examples)
         EXPECT_EQ(dos_error_text(e.dos_error), host_error_text(e.posix_error)) << e.dos_error;
@@ -83,8 +89,8 @@ TEST(DosErrors, OpeningAListingFailsInTheHostBuildsWords) {
 
 TEST(DosErrors, EveryOtherCodeIsUnknown) {
     // 0x01 invalid function, 0x06 invalid handle, 0x0C invalid access code,
-    // 0x1E read fault, 0x1F general failure, 0x53 failed on INT 24h.
-    for (int error : {0x00, 0x01, 0x06, 0x0C, 0x1E, 0x1F, 0x26, 0x28, 0x53, 0xFF})
+    // 0x12 no more files, 0x20 sharing violation, 0x26 handle EOF.
+    for (int error : {0x00, 0x01, 0x06, 0x0C, 0x12, 0x20, 0x26, 0x28, 0x52, 0x54, 0xFF})
         EXPECT_EQ(dos_error_text(error), "Unknown error") << error;
 }
 

@@ -6,6 +6,7 @@
 
 #include "line_sort.h"
 #include "reference_lines.h"
+#include "test_streams.h"
 #include "text_stream.h"
 
 #include <gtest/gtest.h>
@@ -37,40 +38,6 @@ constexpr int too_much = 4321;   // a sort that writes without end stops here
 constexpr std::size_t most_bytes = 16 << 20;
 constexpr int no_more_open = 99; // the store's "too many open files"
 
-// Bytes handed out a few at a time, failing once `fail_after` have gone.
-struct piece_source {
-    std::string bytes;
-    std::size_t piece = 7;
-    std::size_t fail_after = std::string::npos;
-    std::size_t at = 0;
-
-    static int read(void* state, char* into, std::size_t room, std::size_t& got) {
-        auto& s = *static_cast<piece_source*>(state);
-        if (s.at >= s.fail_after)
-            return injected;
-        got = std::min({room, s.piece, s.bytes.size() - s.at});
-        s.bytes.copy(into, got, s.at);
-        s.at += got;
-        return 0;
-    }
-};
-
-// Takes bytes into a string, failing once `fail_after` have come.
-struct string_sink {
-    std::string bytes;
-    std::size_t fail_after = std::string::npos;
-
-    static int write(void* state, const char* data, std::size_t size) {
-        auto& s = *static_cast<string_sink*>(state);
-        if (s.bytes.size() + size > s.fail_after)
-            return injected;
-        if (s.bytes.size() + size > most_bytes)
-            return too_much;
-        s.bytes.append(data, size);
-        return 0;
-    }
-};
-
 // Runs in memory, with failures on the nth create or open (counted from 1)
 // or once so many bytes have been written to or read from runs in all, and
 // at most max_open runs open at once.
@@ -80,6 +47,7 @@ struct memory_runs {
         std::string bytes;
         std::size_t read_at = 0;
         bool open = false;
+        std::uint64_t most = 0;   // what the sort said it would hold at most
     };
     std::map<unsigned, run> runs;
     unsigned next_id = 0;
@@ -104,6 +72,7 @@ struct memory_runs {
             return injected;
         if (r.bytes.size() + size > most_bytes)
             return too_much;
+        EXPECT_LE(r.bytes.size() + size, r.most) << "a run holds more than the sort said it would";
         r.store->written += size;
         r.bytes.append(data, size);
         return 0;
@@ -118,7 +87,7 @@ struct memory_runs {
         r.read_at += got;
         return 0;
     }
-    static int create(void* state, unsigned& id, byte_sink& sink) {
+    static int create(void* state, std::uint64_t most, unsigned& id, byte_sink& sink) {
         auto& s = *static_cast<memory_runs*>(state);
         if (++s.creates == s.fail_create)
             return injected;
@@ -126,7 +95,7 @@ struct memory_runs {
             return no_more_open;
         id = s.next_id++;
         run& r = s.runs[id];
-        r = {&s, {}, 0, true};
+        r = {&s, {}, 0, true, most};
         sink = {write, &r};
         s.most_kept = std::max(s.most_kept, static_cast<unsigned>(s.runs.size()));
         return 0;
@@ -166,17 +135,14 @@ struct sort_run {
 
 sort_run sort_text(const std::string& text, memory_runs& runs, std::size_t run_size, unsigned width,
                    std::size_t input_fail_after = std::string::npos, std::size_t output_fail_after = std::string::npos) {
-    piece_source source{text, 7, input_fail_after};
-    std::vector<char> block(1500);
-    text_input input;
-    open_text_input(input, {piece_source::read, &source}, block.data(), block.size());
-    string_sink sink{{}, output_fail_after};
+    memory_input source(text, 1500, 7, input_fail_after, injected);
+    limited_sink output{{}, output_fail_after, injected};
     alignas(std::max_align_t) static char work[16 * 1024];
     char output_buffer[100];
     run_store store = runs.store();
-    sort_outcome outcome = sort_lines(input, {string_sink::write, &sink}, store,
+    sort_outcome outcome = sort_lines(source.in, output.sink(), store,
                                       {work, sizeof work, output_buffer, sizeof output_buffer}, {run_size, width});
-    return {outcome, sink.bytes};
+    return {outcome, output.written};
 }
 
 // Lines of random bytes, many of them copies or prefixes of one another,

@@ -102,6 +102,14 @@ mkfs.fat -C "$full_root" 360 >/dev/null
 for i in $(seq 0 111); do printf 'F%07dTXT ' "$i"; head -c 20 /dev/zero; done |
     dd of="$full_root" bs=512 seek=5 conv=notrunc status=none
 printf 'R\\ROOT.OUT R\\ROOT.ERR R\\ROOT.RC T01.TXT B:\\OUT.LST\r\n' >ROOT.TXT
+# LSORT IN OUT with three handles free beside the standard ones (FILES=8
+# under a caller that holds two): RUNCASES holds its own two and ten more of
+# the twenty a program has, so that the runs of about 1 MB, the input and the
+# new outfile take the last three.  With two free the sort fails, whole.
+cp BIG.RAW HANDLES.RAW
+printf 'R\\HANDLES.OUT R\\HANDLES.ERR R\\HANDLES.RC HANDLES.RAW HANDLES.RAW\r\n' >HANDLES.TXT
+cp MID.RAW TWO.RAW
+printf 'R\\TWO.OUT R\\TWO.ERR R\\TWO.RC TWO.RAW TWO.RAW\r\n' >TWO.TXT
 # And TEMP naming no directory, or the root of a drive that is not there.
 printf 'R\\NOTEMP.OUT R\\NOTEMP.ERR R\\NOTEMP.RC T01.TXT R\\NOTEMP.SRT\r\n' >NOTEMP.TXT
 printf 'R\\NODRIVE.OUT R\\NODRIVE.ERR R\\NODRIVE.RC T01.TXT R\\NODRIVE.SRT\r\n' >NODRIVE.TXT
@@ -124,6 +132,8 @@ done <"$cases"
 # One batch file for the whole DOS side: the cases, the filter, the floppy.
 printf '%s\r\n' \
     'RUNCASES LSORT.COM CASES.TXT >R\RUNCASES.LOG' \
+    'RUNCASES LSORT.COM HANDLES.TXT 10 >R\RUNHANDL.LOG' \
+    'RUNCASES LSORT.COM TWO.TXT 11 >R\RUNTWO.LOG' \
     'LSORT <BIG.RAW >R\FILTER.SRT' \
     'COPY OLDOUT.LST A:\OUT.LST >NUL' \
     'SET TEMP=C:\TMP\' \
@@ -137,7 +147,7 @@ printf '%s\r\n' \
     'COPY A:\OUT.LST R\FLOPPY.OLD >NUL' \
     'DIR A:\ >R\FLOPPY.DIR' >RUN.BAT
 run_dosbox "imgmount b $full_root -t floppy" "CALL RUN.BAT"
-check_logs R/RUNCASES.LOG R/RUNFLOP.LOG R/RUNROOT.LOG R/RUNNOTMP.LOG R/RUNNODRV.LOG
+check_logs R/RUNCASES.LOG R/RUNHANDL.LOG R/RUNTWO.LOG R/RUNFLOP.LOG R/RUNROOT.LOG R/RUNNOTMP.LOG R/RUNNODRV.LOG
 
 while IFS= read -r line; do
     split_case "$line"
@@ -150,6 +160,12 @@ while IFS= read -r line; do
 done <"$cases"
 compare "in place" INPLACE.RAW "$host/INPLACE.RAW"
 compare "the filter" R/FILTER.SRT "$host/$big_case.SRT"
+compare "in place with three handles free" HANDLES.RAW "$host/$big_case.SRT"
+[ "$(cat R/HANDLES.RC)" = 0 ] && [ ! -s R/HANDLES.ERR ] ||
+    fail "three handles free: exit code $(cat R/HANDLES.RC), $(cat -A R/HANDLES.ERR)"
+[ "$(cat R/TWO.RC)" = 1 ] && cmp -s TWO.RAW MID.RAW &&
+    [ "$(cat R/TWO.ERR)" = $'lsort: Unable to write a temporary file in ".": Too many open files\r' ] ||
+    fail "two handles free: exit code $(cat R/TWO.RC), $(cat -A R/TWO.ERR)"
 
 # The full floppy.
 [ "$(cat R/FLOPPY.RC)" = 1 ] || fail "the full floppy: exit code $(cat R/FLOPPY.RC), not 1"

@@ -24,6 +24,7 @@ trap 'rm -rf "$work"' EXIT
 # Exactly these names, and each part of each an upper-case 8.3 name.
 expected_names='APPINFO/GORBELAT.LSM
 BIN/GORBELAT.COM
+BIN/GORDAILY.BAT
 BIN/LSORT.COM
 DOC/GORBELAT/GORBELAT.TXT
 DOC/GORBELAT/LICENSE.TXT
@@ -51,9 +52,11 @@ for text in APPINFO/GORBELAT.LSM DOC/GORBELAT/LICENSE.TXT DOC/GORBELAT/GORBELAT.
         { sub(/\r$/, "") }
         /[^ -~]/ { print name ":" NR ": a byte outside printable ASCII"; bad = 1; exit }
         length($0) > 79 { print name ":" NR ": longer than 79 columns"; bad = 1; exit }
+        /[A-Za-z]-$/ { print name ":" NR ": a word broken across lines: " $0; bad = 1; exit }
         END { exit bad }' "$work/c/$text" >&2 || exit 1
 done
 tr -d '\r' <"$doc/LICENSE.TXT" | cmp -s - "$source_dir/LICENSE" || fail "LICENSE.TXT is not LICENSE"
+cmp -s "$work/c/BIN/GORDAILY.BAT" "$source_dir/src/routine/GORDAILY.BAT" || fail "BIN/GORDAILY.BAT is not the routine's"
 # The manuals are the man pages: their names, a message and the licence,
 # read with the blanks that justify a line squeezed.  Each grep here reads
 # to the end, as grep -q would stop at the first match and could end the

@@ -18,7 +18,7 @@ fail() { echo "package_test: $*" >&2; exit 1; }
 unset GORBELAT_DOS_BUILD
 
 timeout 300 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/gorbelat share/man/man1/gorbelat.1 share/gorbelat/dos/GORBELAT.COM \
+for f in bin/gorbelat share/man/man1/gorbelat.1 share/gorbelat/dos/GORBELAT.COM share/gorbelat/dos/GORDAILY.BAT \
          bin/lsort share/man/man1/lsort.1 share/gorbelat/dos/LSORT.COM; do
     [ -f "$work/prefix/$f" ] || fail "cmake --install left no $f"
 done
@@ -35,7 +35,7 @@ dpkg-deb -f "$deb" Description | grep "Both come as DOS programs too" >/dev/null
 dpkg-deb -x "$deb" "$work/root"
 (cd "$work/root" && find . -type f | sort)
 for f in usr/bin/gorbelat usr/share/man/man1/gorbelat.1 usr/share/gorbelat/dos/GORBELAT.COM \
-         usr/bin/lsort usr/share/man/man1/lsort.1 usr/share/gorbelat/dos/LSORT.COM; do
+         usr/share/gorbelat/dos/GORDAILY.BAT usr/bin/lsort usr/share/man/man1/lsort.1 usr/share/gorbelat/dos/LSORT.COM; do
     [ -f "$work/root/$f" ] || fail "the package holds no $f"
 done
 # The copyright file: the machine-readable format, the MIT (Expat) licence

@@ -38,6 +38,16 @@ byte_sink string_sink(std::string& written) {
     return {write_to_string, &written};
 }
 
+byte_sink limited_sink::sink() {
+    auto write = [](void* state, const char* data, std::size_t size) {
+        auto& s = *static_cast<limited_sink*>(state);
+        if (s.written.size() + size > s.fail_after)
+            return s.error;
+        return write_to_string(&s.written, data, size);
+    };
+    return {write, this};
+}
+
 captured_output::captured_output(std::size_t buffer_size) : buffer(buffer_size) {
     open_text_output(out, string_sink(written), buffer.data(), buffer.size());
 }

@@ -13,6 +13,15 @@
 // A sink that appends to the std::string at state.
 byte_sink string_sink(std::string& written);
 
+// A sink that keeps every byte in written, and fails with error, keeping
+// nothing of that write, once written would hold more than fail_after.
+struct limited_sink {
+    std::string written;
+    std::size_t fail_after;
+    int error;
+    byte_sink sink();
+};
+
 // A text_output whose every byte is kept in written, through a buffer of
 // buffer_size bytes.
 struct captured_output {

@@ -36,7 +36,18 @@ std::string_view dos_error_text(int error) {
         return "Permission denied";
     case dos_disk_full:
         return "No space left on device";
+    case dos_write_protected:
+        return "Read-only file system";
+    case dos_drive_not_ready:
+        return "No medium found";
+    case dos_failed_on_critical_error:
+        return "Input/output error";
     default:
+        // The other errors of a device: unknown unit or command, CRC, seek,
+        // media type, sector not found, out of paper, write or read fault,
+        // general failure.
+        if (error > dos_write_protected && error <= dos_general_failure)
+            return "Input/output error";
         return "Unknown error";
     }
 }

@@ -17,6 +17,12 @@ inline constexpr int dos_access_denied = 0x05;
 // DOS 4's extended error "disk full".  A write to a full disk does not fail
 // with it: it writes fewer bytes than asked, and the host layer names that so.
 inline constexpr int dos_disk_full = 0x27;
+// A critical error, which the program answers "Fail" (host_dos_start.S):
+// the call then fails with the device's error, 0x13 to 0x1F, or with 0x53.
+inline constexpr int dos_write_protected = 0x13;
+inline constexpr int dos_drive_not_ready = 0x15;
+inline constexpr int dos_general_failure = 0x1F;
+inline constexpr int dos_failed_on_critical_error = 0x53;
 
 // The command tail lies at PSP:0x81, its length at PSP:0x80: at most 127
 // bytes, up to the end of the PSP.  COMMAND.COM leaves at most 126 and a CR.
@@ -38,8 +44,11 @@ struct command_arguments {
 void split_command_tail(std::string_view tail, command_arguments& arguments);
 
 // The words for a DOS error code: "No such file or directory", "Too many
-// open files", "Permission denied" and "No space left on device", as the
-// other hosts say them, and "Unknown error" for every other code.
+// open files", "Permission denied" and "No space left on device", and for a
+// critical error "Read-only file system" (a write-protected disk), "No
+// medium found" (a drive not ready: a floppy drive with no disk) or
+// "Input/output error" (a disk that cannot be read or written), as the
+// other hosts say them; "Unknown error" for every other code.
 std::string_view dos_error_text(int error);
 
 // The table of how DOS upper-cases the bytes 80h to FFh of a file name,

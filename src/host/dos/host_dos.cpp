@@ -90,24 +90,8 @@ bool host_is_terminal(host_file file) {
            (information & (console_output_bit | console_input_bit)) != 0;
 }
 
-host_error host_create_new(const char* path, bool, host_file& file) {
-    unsigned ax = 0x5B00;   // create a new file, no attributes; fails if one is there
-    if (!dos_call(ax, 0, 0, path))
-        return static_cast<host_error>(ax);
-    file = static_cast<host_file>(ax);
-    return 0;
-}
-
 host_error host_open_for_writing(const char* path, host_file& file) {
     unsigned ax = 0x3D01;
-    if (!dos_call(ax, 0, 0, path))
-        return static_cast<host_error>(ax);
-    file = static_cast<host_file>(ax);
-    return 0;
-}
-
-host_error host_open_for_rewriting(const char* path, host_file& file) {
-    unsigned ax = 0x3C00;   // create, or empty, no attributes
     if (!dos_call(ax, 0, 0, path))
         return static_cast<host_error>(ax);
     file = static_cast<host_file>(ax);
@@ -187,14 +171,6 @@ host_error host_look_at(const char* path, host_path_facts& facts) {
     return 0;
 }
 
-host_error host_keep_permissions(const char*, host_file) {
-    return 0;   // DOS has none: a read-only outfile is refused before it is replaced
-}
-
-bool host_follow_links(const char*, char*) {
-    return false;   // DOS has no links
-}
-
 // The environment's segment, at PSP:0x2C (src/host/dos/dos.ld).
 extern "C" const std::uint16_t dos_environment_segment;
 
@@ -208,14 +184,6 @@ char far_byte(unsigned segment, unsigned offset) {
 }
 
 } // namespace
-
-// The BIOS's clock ticks since midnight, at 0040:006Ch.
-std::uint32_t host_process_number() {
-    std::uint32_t ticks = 0;
-    for (unsigned i = 4; i-- > 0;)
-        ticks = ticks << 8 | static_cast<unsigned char>(far_byte(0x40, 0x6C + i));
-    return ticks;
-}
 
 std::size_t host_temporary_directory(char* into, std::size_t size) {
     // NAME=value strings, NUL-ended, and an empty one behind the last; the
@@ -254,16 +222,14 @@ extern "C" void dos_run_interruption_cleanup() {
 }
 
 extern "C" char dos_break_handler[];
-extern "C" char dos_critical_error_handler[];
 
 void host_on_interruption(void (*cleanup)(void* state), void* state) {
     interruption_cleanup = cleanup;
     interruption_state = state;
-    // DOS puts the handlers it found back when the program ends.
+    // DOS puts the handler it found back when the program ends.  Critical
+    // errors are answered from the start on (host_dos_start.S).
     unsigned ax = 0x2523;
     dos_call(ax, 0, 0, dos_break_handler);
-    ax = 0x2524;
-    dos_call(ax, 0, 0, dos_critical_error_handler);
 }
 
 // DOS acts on Ctrl-C only inside its own calls, on their entry: none comes
@@ -349,6 +315,153 @@ std::size_t strlen(const char* text) {
     return static_cast<std::size_t>(p - text - 1);
 }
 
+}
+
+// ---- lsort's files ----
+
+namespace {
+
+// folder's path and name, joined: DOS names every file by its whole path.
+char joined[host_path_size];
+
+const char* join(host_folder folder, const char* name) {
+    std::size_t at = 0;
+    for (; folder[at] != '\0' && at + 1 < sizeof joined; ++at)
+        joined[at] = folder[at];
+    for (std::size_t i = 0; name[i] != '\0' && at + 1 < sizeof joined; ++i)
+        joined[at++] = name[i];
+    joined[at] = '\0';
+    return joined;
+}
+
+// Moves file's place to offset (INT 21h AX=4200h, CX:DX).
+host_error seek(host_file file, std::uint64_t offset) {
+    unsigned ax = 0x4200;
+    unsigned dx = static_cast<unsigned>(offset & 0xFFFF);
+    return dos_call(ax, static_cast<unsigned>(file), static_cast<unsigned>(offset >> 16 & 0xFFFF), dx)
+               ? 0
+               : static_cast<host_error>(ax);
+}
+
+} // namespace
+
+host_error host_open_folder(const char* path, host_folder& folder) {
+    folder = path;
+    return 0;
+}
+
+void host_close_folder(host_folder) {}
+
+host_error host_create_in(host_folder folder, const char* name, bool, host_file& file) {
+    unsigned ax = 0x5B00;   // create a new file, no attributes; fails if one is there
+    if (!dos_call(ax, 0, 0, join(folder, name)))
+        return static_cast<host_error>(ax);
+    file = static_cast<host_file>(ax);
+    return 0;
+}
+
+host_error host_remove_in(host_folder folder, const char* name) {
+    return host_remove(join(folder, name));
+}
+
+host_error host_rename_in(host_folder folder, const char* from, const char* to) {
+    char from_path[host_path_size];
+    const char* from_joined = join(folder, from);
+    for (std::size_t i = 0; (from_path[i] = from_joined[i]) != '\0'; ++i) {
+    }
+    return host_rename(from_path, join(folder, to));
+}
+
+host_error host_read_at(host_file file, std::uint64_t offset, char* into, std::size_t room, std::size_t& got) {
+    if (host_error error = seek(file, offset))
+        return error;
+    return host_read(file, into, room, got);
+}
+
+host_error host_write_at(host_file file, std::uint64_t offset, const char* data, std::size_t size) {
+    if (host_error error = seek(file, offset))
+        return error;
+    return host_write(file, data, size);
+}
+
+host_error host_truncate(host_file file, std::uint64_t size) {
+    if (host_error error = seek(file, size))
+        return error;
+    // A write of no bytes cuts the file where it stands.
+    unsigned ax = 0x4000;
+    return dos_call(ax, static_cast<unsigned>(file), 0, "") ? 0 : static_cast<host_error>(ax);
+}
+
+namespace {
+
+// The BIOS's clock ticks since midnight, at 0040:006Ch.
+std::uint32_t clock_ticks() {
+    std::uint32_t ticks = 0;
+    for (unsigned i = 4; i-- > 0;)
+        ticks = ticks << 8 | static_cast<unsigned char>(far_byte(0x40, 0x6C + i));
+    return ticks;
+}
+
+} // namespace
+
+std::uint32_t host_unforeseen_number() {
+    // One user and one program at a time: the names need only differ from
+    // those of an lsort that was ended before it removed its files.
+    static std::uint32_t count = 0;
+    return clock_ticks() + count++;
+}
+
+host_error host_take_outfile(const char* path, host_outfile& out) {
+    out = {};
+    out.file = -1;
+    std::size_t length = 0;
+    std::size_t folder_length = 0;
+    for (; path[length] != '\0'; ++length)
+        if (host_directory_ends.find(path[length]) != std::string_view::npos)
+            folder_length = length + 1;
+    if (length >= sizeof out.name)
+        return dos_path_not_found;
+    for (std::size_t i = 0; i < folder_length; ++i)
+        out.folder_path[i] = path[i];
+    for (std::size_t i = folder_length; i <= length; ++i)
+        out.name[i - folder_length] = path[i];
+    out.folder = out.folder_path;
+    host_path_facts facts;
+    if (host_error error = host_look_at(path, facts))
+        return error;
+    out.kind = facts.kind;
+    if (facts.kind == host_path_kind::directory || facts.read_only)
+        return dos_access_denied;
+    if (facts.kind == host_path_kind::device)
+        return host_open_for_writing(path, out.file);
+    return 0;
+}
+
+void host_release_outfile(host_outfile& out) {
+    if (out.file >= 0)
+        host_close(out.file);
+    out.file = -1;
+}
+
+host_error host_give_owner(const host_outfile&, host_file, bool& kept) {
+    kept = true;   // DOS has no owners
+    return 0;
+}
+
+host_error host_give_attributes(const host_outfile&, host_file) {
+    return 0;
+}
+
+host_error host_give_mode(const host_outfile&, host_file) {
+    return 0;   // a read-only outfile is refused before it is replaced
+}
+
+host_error host_still_names(host_folder, const char*, host_file) {
+    return 0;   // one user, one program at a time
+}
+
+host_error host_copy_attributes(host_file, host_file) {
+    return 0;
 }
 
 bool host_file_name_upper_case(std::array<unsigned char, 128>& table) {

@@ -24,6 +24,15 @@ dos_start:
     xorb %al, %al
     rep stosb
 
+    // Every program answers DOS's critical errors itself (below): a drive
+    // not ready, a write-protected or unreadable disk fails the call, which
+    // the program reports in its own words, and no "Abort, Retry, Fail?"
+    // waits for a key in a run that no one watches.  DOS puts the vector it
+    // found back when the program ends.
+    movw $0x2524, %ax
+    movw $dos_critical_error_handler, %dx
+    int $0x21
+
     // main(dos_split_arguments(), dos_arguments.values), whose status
     // ends the program; host_dos.cpp asserts that the values come first.
     // The arguments travel in EAX and EDX (-mregparm=3).
@@ -53,9 +62,9 @@ dos_break_handler:
     movw $0x4C01, %ax
     int $0x21
 
-    // INT 24h, a critical error: answered "Fail", so that the call fails
-    // with an error that the program reports after its cleanup.  DOS's own
-    // stack is in use: nothing else is done here.
+    // INT 24h, a critical error: answered "Fail" (DOS 3.1 and later), so
+    // that the call fails with an error that the program reports, after
+    // its cleanup.  DOS's own stack is in use: nothing else is done here.
     .globl dos_critical_error_handler
 dos_critical_error_handler:
     movb $3, %al

@@ -1,6 +1,8 @@
 // RUNCASES.COM, the DOS side of the dos_corpus test:
-//   RUNCASES PROGRAM CASES
-// runs PROGRAM once for each line of the file CASES, with its standard
+//   RUNCASES PROGRAM CASES [HELD]
+// runs PROGRAM once for each line of the file CASES, with HELD handles of
+// its own open on NUL if given (which PROGRAM inherits, so that it has that
+// many fewer free), with its standard
 // output and standard error sent to files and its exit code written to a
 // third: what COMMAND.COM cannot do, as it redirects no handle but 0 and 1.
 // Each line (CR LF) reads
@@ -225,8 +227,16 @@ int main(int argc, char* argv[]) {
     asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "=@ccc"(failed) : : "memory");
     if (failed)
         give_up("cannot give back", "memory", static_cast<host_error>(ax & 0xFFFF));
-    if (argc != 3)
-        give_up("usage:", "RUNCASES PROGRAM CASES", 0);
+    if (argc != 3 && argc != 4)
+        give_up("usage:", "RUNCASES PROGRAM CASES [HELD]", 0);
+    unsigned held = 0;
+    for (const char* digit = argc == 4 ? argv[3] : ""; *digit >= '0' && *digit <= '9'; ++digit)
+        held = held * 10 + static_cast<unsigned>(*digit - '0');
+    for (unsigned i = 0; i < held; ++i) {
+        host_file nul;
+        if (host_error error = host_open_for_reading("NUL", nul))
+            give_up("cannot hold a handle on", "NUL", error);
+    }
 
     host_file file = -1;   // set where error is 0
     host_error error = host_open_for_reading(argv[2], file);
