@@ -245,9 +245,13 @@ TEST(BatchNotes, NameTheListingAndWhatIsWrongWithIt) {
     // Written in its place: the commands before it are out first.
     EXPECT_EQ(commands.written, "COPY A.TXT A:\r\n");
     note_unsorted(out, "old", key("NAME     E X"), key("\x84" "BER     \\  "));
+    // The bytes 0x20 and 0x7E, the last shown as they are, as Windows 9x's
+    // aliases hold the tilde.
+    note_unsorted(out, "old", key("MYLONG~1 DOC"), key("MYLONG~2 DOC"));
     note_odd_lines(out, "old");
     EXPECT_EQ(notes.text(), "gorbelat: \"new\" directory file is not sorted: \"A.TXT\" after \"A-B.TXT\"\r\n"
                             "gorbelat: \"old\" directory file is not sorted: \"NAME     E X\" after \"\\x84BER.\\x5C\"\r\n"
+                            "gorbelat: \"old\" directory file is not sorted: \"MYLONG~1.DOC\" after \"MYLONG~2.DOC\"\r\n"
                             "gorbelat: \"old\" directory file has lines that no DIR writes\r\n");
 }
 
