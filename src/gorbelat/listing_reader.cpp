@@ -29,6 +29,13 @@ void count_line(dir_tally& tally, line_kind kind, std::string_view kept) {
         ++tally.listed;
 }
 
+// The listing files lie in the top folder: an entry of the same name in a
+// folder below it is a file to compare like any other.
+void take_own_entries_below_top(const folder_state& tree, std::string_view kept, classified_line& facts) {
+    if (facts.kind == line_kind::passed_over && tree.order_length > 1 && kept[0] != '.')
+        facts.kind = line_kind::entry;
+}
+
 // Where fewer entries are listed than counted, the first such place.
 void check_count(listing& l, unsigned long listed, unsigned long counted) {
     if (listed < counted && l.missing == missing_part::none) {
@@ -178,6 +185,7 @@ bool next_entry(listing& l, entry_line& line) {
             classify_line(*l.own, l.tally.counted_by_4dos, kept, read.line_characters, read.lone_cr_behind);
         if (!facts.from_dir)
             l.faults |= listing_lines_not_from_dir;
+        take_own_entries_below_top(l.tree, kept, facts);
         if (facts.kind == line_kind::entry) {
             ++l.tally.listed;
             l.tree.entry_outside |= l.tree.outside_folders;
@@ -315,6 +323,8 @@ void skip_common_lines(listing& a, listing& b) {
         // A folder's header and the totals are each listing's to read.
         if (facts.kind == line_kind::tree_mark)
             break;
+        // Both are in one folder.
+        take_own_entries_below_top(a.tree, kept, facts);
         next = common.front + common.handed_out;
         if (!facts.from_dir)
             found |= listing_lines_not_from_dir;

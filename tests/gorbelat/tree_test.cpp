@@ -359,3 +359,48 @@ TEST(Trees, ATreeNotSortedFolderByFolderOrNotWholeIsReported) {
         }
     }
 }
+
+TEST(Trees, TheListingFilesOwnEntriesArePassedOverInTheTopAlone) {
+    const std::string olist = freecom_tree({{"", {file("OLD", "LST", "10")}}, {"SUB", {}}});
+    const std::string nlist = freecom_tree({{"", {file("NEW", "LST", "20"), file("OLD", "LST", "30")}},
+                                            {"SUB", {file("NEW", "LST", "1"), file("OLD", "LST", "2")}}});
+    tree_walk w = compare_trees(olist, nlist, "D:\\");
+    EXPECT_EQ(w.commands, "IF NOT EXIST D:\\SUB\\NUL MD D:\\SUB\r\n"
+                          "COPY SUB\\NEW.LST D:\\SUB\\\r\n"
+                          "COPY SUB\\OLD.LST D:\\SUB\\\r\n");
+    EXPECT_EQ(w.status, 0) << w.interleaved;
+    // Alike in both, read by the skip, OLD.LST of SUB is an entry whose
+    // order is checked.
+    const std::string unsorted = "Directory of C:\\W\r\n\r\nDirectory of C:\\W\\SUB\r\n" + file("OLD", "LST", "2") +
+                                 "\r\n" + file("A", "TXT", "1") + "\r\n";
+    tree_walk same = compare_trees(unsorted, unsorted, "D:\\");
+    EXPECT_EQ(same.interleaved, "IF NOT EXIST D:\\SUB\\NUL MD D:\\SUB\r\n"
+                                "gorbelat: \"old\" directory file is not sorted: \"A.TXT\" after \"OLD.LST\"\r\n"
+                                "gorbelat: \"new\" directory file is not sorted: \"A.TXT\" after \"OLD.LST\"\r\n");
+    EXPECT_EQ(same.status, 3);
+}
+
+TEST(Trees, FourDosTotalsForTheTopAreCheckedAndASubtreesAreNot) {
+    const std::string four_dos = reference_tree_sort(fixture("4DOS.TRE"));
+    struct totals_case {
+        const char* what;
+        std::string from;
+        std::string to;
+        int status;
+    };
+    const totals_case cases[] = {
+        {"the top's totals count one more", "127,856 bytes in 9 files", "127,856 bytes in 10 files", 3},
+        {"a subtree's count one more", "3,790 bytes in 5 files", "3,790 bytes in 6 files", 0},
+    };
+    for (const totals_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree_walk w = compare_trees(four_dos, replaced(four_dos, c.from, c.to), "D:\\");
+        EXPECT_EQ(w.status, c.status) << w.interleaved;
+        if (c.status == 3) {
+            EXPECT_NE(w.interleaved.find("gorbelat: \"new\" directory file is not whole: it holds 20 of the 21 "
+                                         "entries that DIR counted\r\n"),
+                      std::string::npos)
+                << w.interleaved;
+        }
+    }
+}

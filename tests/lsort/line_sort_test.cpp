@@ -379,7 +379,7 @@ std::vector<std::string> landmarks(const std::string& text) {
 // in either case, the header forms of every DIR, lines in front of the
 // first header, totals behind folders and at the end.
 std::string random_tree(std::mt19937& random) {
-    const char* names[] = {"SUB", "sub", "SUB-X", "SUBA", "SUB_Y", "A", "DEEP", "Z"};
+    const char* names[] = {"SUB", "sub", "SUB-X", "SUBA", "SUB_Y", "A", "DEEP", "Z", "\x8EBC", "\x02"};
     const char* forms[] = {"Directory of %s", " Directory of %s", " Directory of  %s\\*.*"};
     const char* form = forms[random() % 3];
     auto header = [form](const std::string& path) {
@@ -389,9 +389,9 @@ std::string random_tree(std::mt19937& random) {
     };
     std::string text = " Volume in drive C is X\r\n\r\n";
     std::vector<std::string> folders = {"C:\\WORK"};
-    auto count = random() % 12;
+    auto count = random() % 24;
     for (unsigned i = 0; i < count; ++i)
-        folders.push_back(folders[random() % folders.size()] + "\\" + names[random() % 8]);
+        folders.push_back(folders[random() % folders.size()] + "\\" + names[random() % 10]);
     for (const std::string& folder : folders) {
         text += header(folder) + "\r\n\r\n";
         auto lines = random() % 6;

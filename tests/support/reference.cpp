@@ -583,7 +583,8 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
             continue;
         }
         ++listed;
-        if (characters[0] == '.' || own.match(key, by_4dos))
+        // The listing files lie in the top folder alone.
+        if (characters[0] == '.' || (own.match(key, by_4dos) && path.empty()))
             continue;
         if (in_totals || l.headers == 0)
             entry_outside = true;
