@@ -96,8 +96,11 @@ bool read_tree_mark(listing& l, std::string_view kept) {
     }
     ++tree.headers;
     if (tree.headers == 1) {
-        // The top, whose lines the reader takes as a plain listing's.
+        // The top, whose lines the reader takes as a plain listing's.  Its
+        // lines for the shape are those behind its header: a sort line by
+        // line puts DIR's counts and its "." and ".." in front of it.
         set_text(tree.top, tree.top_length, path);
+        tree.folder_has_lines = false;
         tree.in_totals = false;
         tree.outside_folders = false;
         return false;
@@ -107,8 +110,7 @@ bool read_tree_mark(listing& l, std::string_view kept) {
     // ".." at least), no entry stands in front of the first or among the
     // totals, which come last, and each folder lies below the top and
     // sorts behind the one before.
-    bool in_shape = (tree.folder_has_lines || l.tally.listed != tree.listed_at) && !tree.in_totals &&
-                    !tree.entry_outside;
+    bool in_shape = tree.folder_has_lines && !tree.in_totals && !tree.entry_outside;
     std::string_view below;
     if (!path_below({tree.top.data(), tree.top_length}, path, below)) {
         in_shape = false;
@@ -188,6 +190,7 @@ bool next_entry(listing& l, entry_line& line) {
         take_own_entries_below_top(l.tree, kept, facts);
         if (facts.kind == line_kind::entry) {
             ++l.tally.listed;
+            l.tree.folder_has_lines = true;
             l.tree.entry_outside |= l.tree.outside_folders;
             line.key = facts.key;
             line.folder_start = false;

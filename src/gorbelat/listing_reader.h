@@ -123,7 +123,7 @@ struct folder_state {
     std::size_t path_length;
     std::array<char, folder_order_key_size> order;
     std::size_t order_length;
-    bool folder_has_lines;      // a line of the folder that is no entry has been read
+    bool folder_has_lines;      // a line of the folder, behind its header, has been read
     // The tally at the folder's start, so that its count is its own.
     unsigned long listed_at;
     unsigned long counted_at;

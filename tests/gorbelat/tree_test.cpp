@@ -311,22 +311,45 @@ TEST(Trees, APathACommandLineCannotCarryGetsANote) {
 TEST(Trees, ATreeNotSortedFolderByFolderOrNotWholeIsReported) {
     const std::string good = freecom_tree({{"", {file("A", "TXT", "1"), dir("SUB")}}, {"SUB", {file("B", "TXT", "2")}}});
     // Sorted line by line, as a plain sort leaves a DIR /S listing.
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = good.find("\r\n", at)) != std::string::npos; at = end + 2)
-        lines.push_back(good.substr(at, end - at));
-    std::sort(lines.begin(), lines.end());
-    std::string plain_sorted;
-    for (const std::string& line : lines)
-        plain_sorted += line + "\r\n";
+    auto sorted_line_by_line = [](const std::string& text) {
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(text.substr(at, end - at));
+        std::sort(lines.begin(), lines.end());
+        std::string sorted;
+        for (const std::string& line : lines)
+            sorted += line + "\r\n";
+        return sorted;
+    };
+    // The lines of a walk that are commands naming a folder.
+    auto path_commands = [](const std::string& walk) {
+        std::string found;
+        for (std::size_t at = 0, end; (end = walk.find("\r\n", at)) != std::string::npos; at = end + 2) {
+            std::string line = walk.substr(at, end - at);
+            bool names_folder = line.starts_with("IF NOT EXIST ") ||
+                                ((line.starts_with("COPY ") || line.starts_with("ECHO ")) &&
+                                 line.substr(5, line.find(' ', 5) - 5).find('\\') != std::string::npos);
+            if (names_folder)
+                found += line + "\n";
+        }
+        return found;
+    };
+    const std::string four_dos = reference_tree_sort(fixture("4DOS.TRE"));
     const std::string not_by_folder = "gorbelat: \"new\" directory file lists folders that are not sorted folder by "
                                       "folder: no command for their files written\r\n";
     struct fault_case {
         const char* what;
         std::string nlist;
         std::string note;
+        // Sorted line by line: no command may name a folder, from the first.
+        bool line_sorted = false;
+        std::string olist = {};   // the old listing, where not good
     };
     const fault_case cases[] = {
-        {"sorted line by line", plain_sorted, not_by_folder},
+        {"sorted line by line", sorted_line_by_line(good), not_by_folder, true},
+        // DIR's counts, its "." and ".." and the volume line sort in front
+        // of every header, which stand together: the top has no line.
+        {"4DOS's tree sorted line by line", sorted_line_by_line(four_dos), not_by_folder, true, four_dos},
         {"folders out of order",
          replaced(replaced(good, "Directory of C:\\WORK\\SUB", "Directory of C:\\WORK\\ZZZ") +
                       "Directory of C:\\WORK\\AAA\r\n..                   <DIR>  12-26-26 12:34a\r\n",
@@ -346,16 +369,13 @@ TEST(Trees, ATreeNotSortedFolderByFolderOrNotWholeIsReported) {
     };
     for (const fault_case& c : cases) {
         SCOPED_TRACE(c.what);
-        tree_walk w = compare_trees(good, c.nlist, "D:\\");
+        tree_walk w = compare_trees(c.olist.empty() ? good : c.olist, c.nlist, "D:\\");
         std::size_t note = w.interleaved.find(c.note);
         ASSERT_NE(note, std::string::npos) << w.interleaved;
         EXPECT_EQ(w.status, 3);
         // From the note on, no command names a folder.
-        std::string behind = w.interleaved.substr(note);
         if (c.note == not_by_folder) {
-            EXPECT_EQ(behind.find("IF NOT EXIST"), std::string::npos) << behind;
-            EXPECT_EQ(behind.find("COPY " + std::string("SUB\\")), std::string::npos) << behind;
-            EXPECT_EQ(behind.find("ECHO " + std::string("SUB\\")), std::string::npos) << behind;
+            EXPECT_EQ(path_commands(w.interleaved.substr(c.line_sorted ? 0 : note)), "") << w.interleaved;
         }
     }
 }

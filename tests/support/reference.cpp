@@ -530,6 +530,8 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
                 if (++l.headers == 1) {
                     top = folder;
                     in_totals = false;
+                    // Only lines behind the top's header are its own.
+                    folder_has_lines = false;
                     continue;
                 }
                 short_of(listed - listed_at, counted - counted_at);
