@@ -243,6 +243,8 @@ TEST(Trees, APathACommandLineCannotCarryGetsANote) {
     const path_case cases[] = {
         {"a % in a folder's name", "50%OFF", "D:\\", "COPY 50%%OFF\\A.TXT D:\\50%%OFF\\", "",
          {"IF NOT EXIST D:\\50%%OFF\\NUL MD D:\\50%%OFF"}},
+        {"a folder's name of 8 and 3 characters", "PROJECTS.OLD", "D:\\",
+         "COPY PROJECTS.OLD\\A.TXT D:\\PROJECTS.OLD\\", "", {"IF NOT EXIST D:\\PROJECTS.OLD\\NUL MD D:\\PROJECTS.OLD"}},
         {"a blank in a folder's name", "MY DIR", "D:\\", "",
          "\"MY DIR\\A.TXT\": a blank inside the name, where a command line would cut it",
          {"a blank inside the name, where a command line would cut it"}},
