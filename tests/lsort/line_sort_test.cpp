@@ -379,7 +379,7 @@ std::vector<std::string> landmarks(const std::string& text) {
 // in either case, the header forms of every DIR, lines in front of the
 // first header, totals behind folders and at the end.
 std::string random_tree(std::mt19937& random) {
-    const char* names[] = {"SUB", "sub", "SUB-X", "SUBA", "SUB_Y", "A", "DEEP", "Z", "\x8EBC", "\x02"};
+    const char* names[] = {"SUB", "sub", "SUB-X", "SUBA", "SUB_Y", "A", "DEEP", "Z", "\x8E" "BC", "\x02"};
     const char* forms[] = {"Directory of %s", " Directory of %s", " Directory of  %s\\*.*"};
     const char* form = forms[random() % 3];
     auto header = [form](const std::string& path) {
@@ -452,6 +452,24 @@ TEST(TreeSort, RandomTreesComeOutFolderByFolderInRunsOfAnySize) {
             EXPECT_TRUE(runs.runs.empty()) << "runs left behind";
         }
     }
+}
+
+TEST(TreeSort, KeepsHundredsOfTotalsLinesInTheOrderDirWroteThem) {
+    // 4DOS's DIR /S of a top with a hundred folders: three lines of totals
+    // behind each, 303 in all, the top's last.
+    std::string text = " Directory of  c:\\work\\*.*\r\n         0 bytes in 0 files and 100 dirs\r\n";
+    std::string totals;
+    for (int i = 99; i >= 0; --i) {
+        const std::string folder = "c:\\work\\f" + std::to_string(100 + i);
+        text += " Directory of  " + folder + "\\*.*\r\n.            <DIR>      12-26-26   0:34 \r\n";
+        totals += "    Total for:  " + folder + "\\*.*\r\n   " + std::to_string(i) + " bytes in 0 files and 1 dirs\r\n\r\n";
+    }
+    totals += "    Total for:  c:\\work\\*.*\r\n   4,950 bytes in 0 files and 200 dirs\r\n";
+    memory_runs runs;
+    sort_run result = sort_tree(text + totals, runs, 1 << 20, 2);
+    ASSERT_EQ(result.outcome.stage, sort_stage::done);
+    EXPECT_TRUE(result.output.ends_with(totals));
+    EXPECT_EQ(result.output, reference_tree_sort(text + totals));
 }
 
 TEST(TreeSort, KeepsTheFrontSortedAndAPlainListingWhole) {
