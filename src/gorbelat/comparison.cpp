@@ -119,7 +119,7 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
         if (new_line.folder_start) {
             // Every folder of the new tree, made where it is missing, so that
             // a run after one that failed to make it makes it.
-            if (takes_paths(olist, nlist))
+            if (takes_paths(olist, nlist) && !refuse_drive_in_tree(out, top_path_of(nlist.tree)))
                 counts.left_out += !write_make_folder(out, new_folder, nlist.tally.counted_by_4dos);
         } else if (order > 0 || !same_line(old_line, new_line)) {
             if (is_directory_entry(kept_characters_of(new_line))) {

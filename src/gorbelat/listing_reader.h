@@ -139,6 +139,11 @@ inline std::string_view folder_path_of(const folder_state& tree) {
     return {tree.path.data(), tree.path_length};
 }
 
+// The tree's top as its first header shows it ("C:\WORK", "c:\work", "C:").
+inline std::string_view top_path_of(const folder_state& tree) {
+    return {tree.top.data(), tree.top_length};
+}
+
 // A listing being read: its text, the keys of both listing files' own
 // entries, what the order check knows, and what tells whether it is whole.
 struct listing {

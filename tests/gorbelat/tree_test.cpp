@@ -226,6 +226,30 @@ TEST(Trees, EachFileGoesIntoItsFolderBelowDriveInTheFormTheDriveGives) {
         EXPECT_EQ(w.commands.find(" MD "), std::string::npos);
         EXPECT_EQ(w.commands.find("COPY SUB"), std::string::npos);
     }
+    // A drive inside the tree of C:\WORK would take the backup into the
+    // backup on every run: refused so too.  One beside it is not.
+    struct inside_case {
+        const char* drive;
+        bool inside;
+    };
+    for (inside_case c : std::initializer_list<inside_case>{{"C:\\WORK\\BACKUP", true},
+                                                             {"c:\\work\\sub\\bak\\", true},
+                                                             {"C:\\WORK\\.", true},
+                                                             {"C:\\WORK", true},
+                                                             {"C:\\WORK\\", true},
+                                                             {"C:\\WORKS\\BAK", false},
+                                                             {"D:\\WORK\\BAK", false},
+                                                             {"C:WORK\\BAK", false}}) {
+        SCOPED_TRACE(c.drive);
+        tree_walk w = compare_trees(olist, nlist, c.drive);
+        const bool noted = w.interleaved.find("gorbelat: drive \"" + std::string(c.drive) +
+                                              "\" lies inside the tree it backs up: no command for a folder's files "
+                                              "written\r\n") != std::string::npos;
+        EXPECT_EQ(noted, c.inside) << w.interleaved;
+        EXPECT_EQ(w.status, c.inside ? 1 : 0);
+        EXPECT_EQ(w.commands.find(" MD ") == std::string::npos, c.inside);
+        EXPECT_EQ(w.commands.find("COPY SUB") == std::string::npos, c.inside);
+    }
 }
 
 TEST(Trees, MsDosFormOfARootTreeComparesWithABackupFolder) {
@@ -296,6 +320,10 @@ TEST(Trees, MsDosFormOfARootTreeComparesWithABackupFolder) {
               std::string::npos)
         << cut.interleaved;
     EXPECT_EQ(cut.status, 3);
+    // A backup folder on the drive whose root is the tree lies inside it.
+    tree_walk inside = compare_trees(olist, nlist, "C:\\BACKUP");
+    EXPECT_EQ(inside.commands, "ECHO SUB\\GONE.TXT\r\n");
+    EXPECT_EQ(inside.status, 1) << inside.interleaved;
 }
 
 TEST(Trees, AFolderInTheTopIsNotedOnlyWhereTheListingEndsWithoutASecondHeader) {

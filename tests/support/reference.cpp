@@ -476,6 +476,7 @@ struct listing {
     std::string shape_note;          // a tree not sorted folder by folder
     std::size_t shape_read = 0;
     unsigned long headers = 0;
+    std::string top;                 // the first header's path
 };
 
 listing read_listing(std::string_view raw, std::string which, const own_keys& own) {
@@ -529,6 +530,7 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
                 std::string folder = header->substr(0, 80);
                 if (++l.headers == 1) {
                     top = folder;
+                    l.top = folder;
                     in_totals = false;
                     continue;
                 }
@@ -726,11 +728,25 @@ bool drive_front(std::string_view drive, std::string& front, std::string& end) {
 struct tree_writer {
     streams& s;
     std::string_view drive;
+    std::string new_top;
     bool refused = false;
 
     bool take_drive(std::string& front, std::string& end) {
         if (refused)
             return false;
+        // A backup inside the tree it backs up would take itself in on
+        // every run.
+        std::string target(drive);
+        if (target.size() >= 2 && target.substr(target.size() - 2) == "\\.")
+            target.resize(target.size() - 2);
+        else if (!target.empty() && target.back() == '\\')
+            target.pop_back();
+        if (upper_ascii(target) == upper_ascii(new_top) || begins_with(upper_ascii(target), upper_ascii(new_top) + "\\")) {
+            refused = true;
+            s.note("gorbelat: drive \"" + escaped_drive() + "\" lies inside the tree it backs up: no command for a "
+                   "folder's files written");
+            return false;
+        }
         if (drive_front(drive, front, end))
             return true;
         refused = true;
@@ -823,7 +839,7 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
     read(new_listing, n);
     const std::size_t old_end = old_listing.entries.size();
     const std::size_t new_end = new_listing.entries.size();
-    tree_writer tree{s, drive};
+    tree_writer tree{s, drive, new_listing.top};
     std::vector<std::string> folder_names;
     // Whether a listing was found out of a tree's order by the reads so far.
     auto out_of_shape = [](const listing& l, std::size_t read) {
