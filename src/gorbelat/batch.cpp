@@ -448,6 +448,14 @@ void note_folder(batch& out, const entry_key& key) {
                    "\" is a folder: its files are not in this backup\n"});
 }
 
+void note_more_folders(batch& out, unsigned long more) {
+    begin_note(out);
+    put_text(out.notes, "gorbelat: ");
+    put_decimal(out.notes, more);
+    put_text(out.notes, " more folders: their files are not in this backup\n");
+    end_note(out);
+}
+
 void note_unsorted(batch& out, std::string_view which, const entry_key& entry, const entry_key& after) {
     put_note(out, {"gorbelat: \"", which, "\" directory file is not sorted: \"",
                    shown_name_of(entry, file_name_of(entry, *out.upper_case)).view(), "\" after \"",

@@ -60,6 +60,8 @@ bool write_make_folder(batch& out, std::string_view folder, bool shown_by_4dos);
 // user could copy by hand with the batch file's own commands, and a listing
 // of the folder backs its files up.
 void note_folder(batch& out, const entry_key& key);
+// The same note for this many more directories, past those named.
+void note_more_folders(batch& out, unsigned long more);
 
 // Writes text as the messages show it: every byte outside 0x20 to 0x7E as
 // \xHH, so that a terminal acts on none; a backslash as it is, as in a path.

@@ -211,8 +211,9 @@ TEST(Trees, EachFileGoesIntoItsFolderBelowDriveInTheFormTheDriveGives) {
         EXPECT_EQ(w.counts.changed, 1u);
         EXPECT_EQ(w.counts.deleted, 3u);
         // NEW, in the top, is read before the listing shows that it is a
-        // tree: it gets the note of a plain listing's folder; DEEP does not.
-        EXPECT_EQ(w.counts.folders, 1u);
+        // tree: it gets no note of a plain listing's folder either.
+        EXPECT_EQ(w.counts.folders, 0u);
+        EXPECT_EQ(w.interleaved.find("is a folder"), std::string::npos) << w.interleaved;
     }
     // A drive that cannot take a folder: refused, once, and status 1.
     for (const char* drive : {"%1", "A: >NUL", "A:\\MY DIR"}) {
@@ -224,6 +225,43 @@ TEST(Trees, EachFileGoesIntoItsFolderBelowDriveInTheFormTheDriveGives) {
                   std::string::npos);
         EXPECT_EQ(w.commands.find(" MD "), std::string::npos);
         EXPECT_EQ(w.commands.find("COPY SUB"), std::string::npos);
+    }
+}
+
+TEST(Trees, AFolderInTheTopIsNotedOnlyWhereTheListingEndsWithoutASecondHeader) {
+    // Folders added to the top: in a plain listing, a note each once it has
+    // ended, 32 by name and one that counts the rest; in a tree, whose
+    // headers show the folders only behind them, none.
+    const std::string front = " Volume in drive C is WORK\r\n Directory of C:\\WORK\r\n\r\n";
+    const std::string old_plain =
+        reference_tree_sort(front + file("A", "TXT", "1") + "\r\n         1 file(s)              1 bytes\r\n");
+    for (int added : {32, 34}) {
+        SCOPED_TRACE(added);
+        std::vector<std::pair<std::string, std::vector<std::string>>> tree = {{"", {file("A", "TXT", "1")}}};
+        std::string plain = front + file("A", "TXT", "1") + "\r\n";
+        std::string notes;
+        for (int i = 0; i < added; ++i) {
+            std::string name = "D" + std::to_string(10 + i);
+            tree[0].second.push_back(dir(name));
+            tree.push_back({name, {}});
+            plain += dir(name) + "\r\n";
+            if (i < 32)
+                notes += "gorbelat: \"" + name + "\" is a folder: its files are not in this backup\r\n";
+        }
+        plain += "         1 file(s)              1 bytes\r\n";
+        if (added > 32)
+            notes += "gorbelat: " + std::to_string(added - 32) + " more folders: their files are not in this backup\r\n";
+
+        tree_walk w = compare_trees(old_plain, reference_tree_sort(plain), "D:\\BACKUP\\");
+        EXPECT_EQ(w.interleaved, notes);
+        EXPECT_EQ(w.counts.folders, static_cast<unsigned long>(added));
+        EXPECT_EQ(w.status, 0);
+
+        w = compare_trees(old_plain, freecom_tree(tree), "D:\\BACKUP\\");
+        EXPECT_EQ(w.interleaved.find("folder"), std::string::npos) << w.interleaved;
+        EXPECT_EQ(w.counts.folders, 0u);
+        EXPECT_NE(w.commands.find("IF NOT EXIST D:\\BACKUP\\D41\\NUL MD D:\\BACKUP\\D41\r\n"), std::string::npos);
+        EXPECT_EQ(w.status, 0) << w.interleaved;
     }
 }
 

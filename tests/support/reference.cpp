@@ -824,6 +824,7 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
     const std::size_t old_end = old_listing.entries.size();
     const std::size_t new_end = new_listing.entries.size();
     tree_writer tree{s, drive};
+    std::vector<std::string> folder_names;
     // Whether a listing was found out of a tree's order by the reads so far.
     auto out_of_shape = [](const listing& l, std::size_t read) {
         return !l.shape_note.empty() && l.shape_read <= read;
@@ -856,10 +857,8 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
             if (e.folder) {
                 // Its COPY would copy the folder's files flat onto drive; in
                 // a tree, its own header makes it.
-                if (e.headers < 2) {
-                    ++run.counts.folders;
-                    s.note("gorbelat: \"" + shown_name(e.key) + "\" is a folder: its files are not in this backup");
-                }
+                if (new_listing.headers < 2)
+                    folder_names.push_back(shown_name(e.key));
             } else if (e.path.empty() || paths) {
                 ++(order > 0 ? run.counts.added : run.counts.changed);
                 if (e.path.empty())
@@ -873,6 +872,16 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
         if (advance_new)
             read(new_listing, ++n);
     }
+
+    // A plain listing's directories are noted behind everything else, 32
+    // by name and the rest counted: the program learns that a listing is
+    // no tree only at its end.
+    run.counts.folders = folder_names.size();
+    for (std::size_t i = 0; i < folder_names.size() && i < 32; ++i)
+        s.note("gorbelat: \"" + folder_names[i] + "\" is a folder: its files are not in this backup");
+    if (folder_names.size() > 32)
+        s.note("gorbelat: " + std::to_string(folder_names.size() - 32) +
+               " more folders: their files are not in this backup");
 
     if (tree.refused) {
         run.status = 1;
