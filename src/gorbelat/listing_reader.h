@@ -92,10 +92,11 @@ static_assert(kept_characters > key_size, "an entry line keeps a whole key and m
 inline bool is_ordinary_line(const own_entries& own, const char* line, std::size_t bytes_to_lf) {
     // One compare for both bounds: below key_size + 1 the difference wraps.
     // The closer look pays where names begin with any letter (bench/run's
-    // listings: 52 instructions a line where 66 without it; GORBELAT.COM
-    // 38 ticks where 56), and costs nothing where none begins so, as long
-    // as the compiler is told that most lines do not need it: else it lays
-    // the loop out with one jump more for every line.
+    // pair of 1M entries: 52 instructions a line where 66 without it;
+    // bench/dos-ticks: GORBELAT.COM 38 ticks where 56), and costs nothing
+    // where none begins so, as long as the compiler is told that most
+    // lines do not need it: else it lays the loop out with one jump more
+    // for every line.
     return bytes_to_lf - (key_size + 1) < kept_characters - key_size &&
            (__builtin_expect(begins_ordinary_entry(own, line[0]), 1) || front_begins_ordinary_entry(own, line));
 }
