@@ -228,6 +228,76 @@ TEST(Trees, EachFileGoesIntoItsFolderBelowDriveInTheFormTheDriveGives) {
     }
 }
 
+TEST(Trees, MsDosFormOfARootTreeComparesWithABackupFolder) {
+    // MS-DOS 5 and later and Windows 9x: each header behind a blank, a
+    // count of files alone in each folder, the totals indented and without
+    // the folders; here the root of C: against yesterday's D:\BACKUP,
+    // copied in MS-DOS's form of a target folder.
+    auto ms_dos_tree = [](const std::string& top, const std::vector<std::string>& lines) {
+        std::string text = " Volume in drive C is MS-DOS_6\r\n Volume Serial Number is 1A2B-3C4D\r\n";
+        // A root's header ends in its backslash: " Directory of C:\".
+        for (const std::string& line : lines)
+            text += (line == "Directory of TOP" && top.ends_with(':') ? " Directory of " + top + "\\"
+                     : line.starts_with("Directory of ")              ? " " + replaced(line, "TOP", top)
+                                                                      : line) +
+                    "\r\n";
+        return reference_tree_sort(text);
+    };
+    const std::vector<std::string> yesterday = {
+        "Directory of TOP",
+        "",
+        "COMMAND  COM        54,645 05-31-94   6:22a",
+        "SUB          <DIR>        01-01-24   1:00a",
+        "        1 file(s)         54,645 bytes",
+        "",
+        "Directory of TOP\\SUB",
+        "",
+        ".            <DIR>        01-01-24   1:00a",
+        "..           <DIR>        01-01-24   1:00a",
+        "B        TXT            20 01-02-24   1:00a",
+        "DEEP         <DIR>        01-01-24   1:00a",
+        "GONE     TXT            30 01-02-24   1:00a",
+        "        2 file(s)             50 bytes",
+        "",
+        "Directory of TOP\\SUB\\DEEP",
+        "",
+        ".            <DIR>        01-01-24   1:00a",
+        "..           <DIR>        01-01-24   1:00a",
+        "        0 file(s)              0 bytes",
+        "",
+        "     Total files listed:",
+        "        3 file(s)         54,695 bytes",
+        "                     1,024,000 bytes free",
+    };
+    std::vector<std::string> today = yesterday;
+    // SUB\B.TXT changed, SUB\GONE.TXT gone, SUB\DEEP\D.TXT new.
+    today[10] = "B        TXT            25 01-03-24   2:00p";
+    today[13] = "        1 file(s)             25 bytes";
+    today.erase(today.begin() + 12);
+    today.insert(today.begin() + 18, "D        TXT            40 01-03-24   2:00p");
+    today[19] = "        1 file(s)             40 bytes";
+    today[22] = "        3 file(s)         54,710 bytes";
+    const std::string olist = ms_dos_tree("D:\\BACKUP", yesterday);
+    const std::string nlist = ms_dos_tree("C:", today);
+    tree_walk w = compare_trees(olist, nlist, "D:\\BACKUP\\.");
+    EXPECT_EQ(w.commands, "IF NOT EXIST D:\\BACKUP\\SUB\\NUL MD D:\\BACKUP\\SUB\r\n"
+                          "COPY SUB\\B.TXT D:\\BACKUP\\SUB\\.\r\n"
+                          "ECHO SUB\\GONE.TXT\r\n"
+                          "IF NOT EXIST D:\\BACKUP\\SUB\\DEEP\\NUL MD D:\\BACKUP\\SUB\\DEEP\r\n"
+                          "COPY SUB\\DEEP\\D.TXT D:\\BACKUP\\SUB\\DEEP\\.\r\n");
+    EXPECT_EQ(w.status, 0) << w.interleaved;
+    // The totals count files alone, and the folders list 9 entries, their
+    // folders among them: totals of more are of entries the listing lost.
+    std::vector<std::string> short_of_totals = today;
+    short_of_totals[22] = "       10 file(s)         54,710 bytes";
+    tree_walk cut = compare_trees(olist, ms_dos_tree("C:", short_of_totals), "D:\\BACKUP\\.");
+    EXPECT_NE(cut.interleaved.find("gorbelat: \"new\" directory file is not whole: it holds 9 of the 10 entries "
+                                   "that DIR counted\r\n"),
+              std::string::npos)
+        << cut.interleaved;
+    EXPECT_EQ(cut.status, 3);
+}
+
 TEST(Trees, AFolderInTheTopIsNotedOnlyWhereTheListingEndsWithoutASecondHeader) {
     // Folders added to the top: in a plain listing, a note each once it has
     // ended, 32 by name and one that counts the rest; in a tree, whose
