@@ -333,7 +333,7 @@ TEST(Trees, AFolderInTheTopIsNotedOnlyWhereTheListingEndsWithoutASecondHeader) {
     const std::string front = " Volume in drive C is WORK\r\n Directory of C:\\WORK\r\n\r\n";
     const std::string old_plain =
         reference_tree_sort(front + file("A", "TXT", "1") + "\r\n         1 file(s)              1 bytes\r\n");
-    for (int added : {32, 34}) {
+    for (int added : {1, 32, 34}) {
         SCOPED_TRACE(added);
         std::vector<std::pair<std::string, std::vector<std::string>>> tree = {{"", {file("A", "TXT", "1")}}};
         std::string plain = front + file("A", "TXT", "1") + "\r\n";
@@ -358,7 +358,7 @@ TEST(Trees, AFolderInTheTopIsNotedOnlyWhereTheListingEndsWithoutASecondHeader) {
         w = compare_trees(old_plain, freecom_tree(tree), "D:\\BACKUP\\");
         EXPECT_EQ(w.interleaved.find("folder"), std::string::npos) << w.interleaved;
         EXPECT_EQ(w.counts.folders, 0u);
-        EXPECT_NE(w.commands.find("IF NOT EXIST D:\\BACKUP\\D41\\NUL MD D:\\BACKUP\\D41\r\n"), std::string::npos);
+        EXPECT_NE(w.commands.find("IF NOT EXIST D:\\BACKUP\\D10\\NUL MD D:\\BACKUP\\D10\r\n"), std::string::npos);
         EXPECT_EQ(w.status, 0) << w.interleaved;
     }
 }
