@@ -294,19 +294,24 @@ enum class path_command { copy, echo, make_folder };
 // noted once, where drive holds a byte that no DOS path holds: a blank
 // would cut the command line, a "%" stand for a batch file's parameter,
 // others redirect the command.
+// Notes why drive takes no folder, once; returns false, as no command with
+// a path is written from here on.
+bool refuse_drive(batch& out, std::string_view why) {
+    out.drive_refused = true;
+    begin_note(out);
+    put_text(out.notes, "gorbelat: drive \"");
+    put_shown(out.notes, out.drive);
+    put_text(out.notes, why);
+    end_note(out);
+    return false;
+}
+
 [[gnu::noinline]] bool take_drive(batch& out, std::string_view (&front)[3]) {
     std::string_view base = out.drive;
     if (out.drive_refused)
         return false;
-    if (base.empty() || base.find_first_of(" %<>|&^\"*?+,;=[]/`"sv) != std::string_view::npos) {
-        out.drive_refused = true;
-        begin_note(out);
-        put_text(out.notes, "gorbelat: drive \"");
-        put_shown(out.notes, base);
-        put_text(out.notes, "\" cannot take a folder behind it: no command for a folder's files written\n");
-        end_note(out);
-        return false;
-    }
+    if (base.empty() || base.find_first_of(" %<>|&^\"*?+,;=[]/`"sv) != std::string_view::npos)
+        return refuse_drive(out, "\" cannot take a folder behind it: no command for a folder's files written\n"sv);
     front[1] = {};
     front[2] = "\\"sv;
     if (base.ends_with("\\."sv)) {
@@ -437,6 +442,18 @@ bool write_echo(batch& out, std::string_view folder_path, const entry_key& key) 
                               fault == name_fault::echo_switch ? name_fault::none : fault, false);
 }
 
+bool refuse_drive_in_tree(batch& out, std::string_view top) {
+    std::string_view target = out.drive;
+    if (target.ends_with("\\."sv))
+        target.remove_suffix(2);
+    else if (target.ends_with('\\'))
+        target.remove_suffix(1);
+    std::string_view below;
+    if (out.drive_refused || !path_below(top, target, below))
+        return out.drive_refused;
+    return !refuse_drive(out, "\" lies inside the tree it backs up: no command for a folder's files written\n"sv);
+}
+
 bool write_make_folder(batch& out, std::string_view folder_path, bool shown_by_4dos) {
     const entry_key none{};
     return write_path_command(out, path_command::make_folder, folder_path, none, file_name_of(none, *out.upper_case),
@@ -446,6 +463,14 @@ bool write_make_folder(batch& out, std::string_view folder_path, bool shown_by_4
 void note_folder(batch& out, const entry_key& key) {
     put_note(out, {"gorbelat: \"", shown_name_of(key, file_name_of(key, *out.upper_case)).view(),
                    "\" is a folder: its files are not in this backup\n"});
+}
+
+void note_more_folders(batch& out, unsigned long more) {
+    begin_note(out);
+    put_text(out.notes, "gorbelat: ");
+    put_decimal(out.notes, more);
+    put_text(out.notes, " more folders: their files are not in this backup\n");
+    end_note(out);
 }
 
 void note_unsorted(batch& out, std::string_view which, const entry_key& entry, const entry_key& after) {

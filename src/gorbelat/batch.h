@@ -48,6 +48,13 @@ constexpr std::size_t longest_written_name = 2 * (key_size - 1) + 1;
 bool write_copy(batch& out, std::string_view folder, const entry_key& key, bool shown_by_4dos);
 bool write_echo(batch& out, std::string_view folder, const entry_key& key);
 
+// Refuses drive, as write_copy does one that cannot take a folder, where
+// it names the new tree's top or a folder below it (D:\WORK\BACKUP behind
+// the top D:\WORK, letters in either case): each run would copy the
+// backup into itself, a level deeper every time.  Returns whether drive is
+// refused, now or before.
+bool refuse_drive_in_tree(batch& out, std::string_view top);
+
 // The line that makes the folder at this path below drive where it is
 // missing, every level of it made by such a line before:
 // "IF NOT EXIST D:\BACKUP\SUB\NUL MD D:\BACKUP\SUB".  Returns false
@@ -60,6 +67,8 @@ bool write_make_folder(batch& out, std::string_view folder, bool shown_by_4dos);
 // user could copy by hand with the batch file's own commands, and a listing
 // of the folder backs its files up.
 void note_folder(batch& out, const entry_key& key);
+// The same note for this many more directories, past those named.
+void note_more_folders(batch& out, unsigned long more);
 
 // Writes text as the messages show it: every byte outside 0x20 to 0x7E as
 // \xHH, so that a terminal acts on none; a backslash as it is, as in a path.

@@ -1,5 +1,6 @@
 #include "comparison.h"
 
+#include <array>
 #include <cstring>
 
 using namespace std::string_view_literals;
@@ -34,6 +35,25 @@ bool takes_paths(const listing& olist, const listing& nlist) {
     return ((olist.faults | nlist.faults) & listing_not_by_folder) == 0;
 }
 
+// The directories of the new listing's top folder whose notes wait.
+struct held_folders {
+    std::array<entry_key, held_folder_names> keys;
+    unsigned long count = 0;
+};
+
+void hold_folder(held_folders& held, const entry_key& key) {
+    if (held.count < held.keys.size())
+        held.keys[held.count] = key;
+    ++held.count;
+}
+
+void note_held_folders(batch& out, const held_folders& held) {
+    for (unsigned long i = 0; i < held.count && i < held.keys.size(); ++i)
+        note_folder(out, held.keys[i]);
+    if (held.count > held.keys.size())
+        note_more_folders(out, held.count - held.keys.size());
+}
+
 } // namespace
 
 change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
@@ -44,6 +64,7 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
     bool have_new = false;
     unsigned old_noted = 0;
     unsigned new_noted = 0;
+    held_folders held;
     // Notes each fault found since the last call, in its place: before the
     // commands of the entries read.  Faults are rare: most calls find none.
     auto note_faults = [&] {
@@ -70,8 +91,15 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
         if (order >= 0)
             have_new = next_entry(nlist, new_line);
         note_faults();
-        if (!(have_old || have_new) || read_failed(olist) || read_failed(nlist))
+        if (read_failed(olist) || read_failed(nlist))
             return counts;
+        if (!(have_old || have_new)) {
+            if (nlist.tree.headers < 2) {
+                counts.folders = held.count;
+                note_held_folders(out, held);
+            }
+            return counts;
+        }
         // A listing at its end sorts behind every entry of the other; in a
         // tree, folder by folder, the start of a folder in front of its
         // entries.
@@ -91,16 +119,14 @@ change_counts compare_listings(listing& olist, listing& nlist, batch& out) {
         if (new_line.folder_start) {
             // Every folder of the new tree, made where it is missing, so that
             // a run after one that failed to make it makes it.
-            if (takes_paths(olist, nlist))
+            if (takes_paths(olist, nlist) && !refuse_drive_in_tree(out, top_path_of(nlist.tree)))
                 counts.left_out += !write_make_folder(out, new_folder, nlist.tally.counted_by_4dos);
         } else if (order > 0 || !same_line(old_line, new_line)) {
             if (is_directory_entry(kept_characters_of(new_line))) {
                 // In a tree, the folder's own header makes it and its files
                 // follow it.
-                if (nlist.tree.headers < 2) {
-                    ++counts.folders;
-                    note_folder(out, new_line.key);
-                }
+                if (nlist.tree.headers < 2)
+                    hold_folder(held, new_line.key);
             } else if (new_folder.empty() || takes_paths(olist, nlist)) {
                 ++(order > 0 ? counts.added : counts.changed);
                 counts.left_out += !write_copy(out, new_folder, new_line.key, nlist.tally.counted_by_4dos);

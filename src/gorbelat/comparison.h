@@ -4,6 +4,8 @@
 #include "batch.h"
 #include "listing_reader.h"
 
+#include <cstddef>
+
 struct change_counts {
     unsigned long added = 0;
     unsigned long deleted = 0;
@@ -18,6 +20,15 @@ struct change_counts {
 // has gone, and counts every one of them and those left out; an added or
 // changed directory gets a note instead of its COPY, and is counted apart.
 // Notes each listing's faults as they are found.
+//
+// A directory's note is true of a plain listing alone: in a tree its own
+// header makes the folder and its files follow.  A tree's top folder lists
+// its directories before a second header shows that it is a tree, so their
+// notes wait until the new listing has ended as a plain one: the first
+// held_folder_names by name, the rest in one note that counts them.  A read
+// that fails leaves them unwritten, as it leaves unknown what the listing is.
+constexpr std::size_t held_folder_names = 32;
+
 change_counts compare_listings(listing& olist, listing& nlist, batch& out);
 
 // The exit status of a comparison that ran to its end: 3 where a listing

@@ -82,14 +82,23 @@ inline classified_line classify_line(const own_entries& own, bool shown_by_4dos,
 
 // Whether the skip's common path may take a line as an ordinary entry,
 // which classify_line takes for an entry a DIR may have written: its first
-// byte begins one, and it has 12 to 79 characters, bytes_to_lf being 13 to
-// 79 with a CR in front of its LF or not, so that its key lies whole in it
-// and nothing of it is passed over, where a lone CR would make it a line no
-// DIR writes.  That it sorts behind the entry before is the caller's check.
+// byte begins one, or its first four bytes where the first is a letter of
+// DIR's words or of the listings' own entries, and it has 12 to 79
+// characters, bytes_to_lf being 13 to 79 with a CR in front of its LF or
+// not, so that its key lies whole in it and nothing of it is passed over,
+// where a lone CR would make it a line no DIR writes.  That it sorts behind
+// the entry before is the caller's check.
 static_assert(kept_characters > key_size, "an entry line keeps a whole key and more");
 inline bool is_ordinary_line(const own_entries& own, const char* line, std::size_t bytes_to_lf) {
     // One compare for both bounds: below key_size + 1 the difference wraps.
-    return bytes_to_lf - (key_size + 1) < kept_characters - key_size && begins_ordinary_entry(own, line[0]);
+    // The closer look pays where names begin with any letter (bench/run's
+    // pair of 1M entries: 52 instructions a line where 66 without it;
+    // bench/dos-ticks: GORBELAT.COM 38 ticks where 56), and costs nothing
+    // where none begins so, as long as the compiler is told that most
+    // lines do not need it: else it lays the loop out with one jump more
+    // for every line.
+    return bytes_to_lf - (key_size + 1) < kept_characters - key_size &&
+           (__builtin_expect(begins_ordinary_entry(own, line[0]), 1) || front_begins_ordinary_entry(own, line));
 }
 
 // What can be wrong with a listing as a whole.
@@ -137,6 +146,11 @@ struct folder_state {
 
 inline std::string_view folder_path_of(const folder_state& tree) {
     return {tree.path.data(), tree.path_length};
+}
+
+// The tree's top as its first header shows it ("C:\WORK", "c:\work", "C:").
+inline std::string_view top_path_of(const folder_state& tree) {
+    return {tree.top.data(), tree.top_length};
 }
 
 // A listing being read: its text, the keys of both listing files' own

@@ -30,9 +30,10 @@ constexpr std::string_view usage =
 // its scans anew.
 #if defined(GORBELAT_HOST_DOS)
 constexpr std::size_t listing_block_size = 16 * 1024;
-// What is left of the segment: a batch file is a small part of what the
-// program reads.
-constexpr std::size_t output_buffer_size = 3 * 1024;
+// A batch file is a small part of what the program reads: measure-dos
+// reads the same ticks with 2 KiB as with 3 KiB, and the segment's room
+// goes to code.
+constexpr std::size_t output_buffer_size = 2 * 1024;
 #else
 constexpr std::size_t listing_block_size = 128 * 1024;
 constexpr std::size_t output_buffer_size = 64 * 1024;

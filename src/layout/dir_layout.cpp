@@ -134,6 +134,7 @@ entry_key own_dotted_entry_key(std::string_view file_name) {
 own_entries own_entries_of(std::string_view olist_name, std::string_view nlist_name) {
     own_entries own{{own_entry_key(olist_name), own_entry_key(nlist_name)},
                     {own_dotted_entry_key(olist_name), own_dotted_entry_key(nlist_name)},
+                    {},
                     {}};
     auto& special = own.special_first_bytes;
     for (unsigned byte = 0; byte <= ' '; ++byte)
@@ -142,11 +143,13 @@ own_entries own_entries_of(std::string_view olist_name, std::string_view nlist_n
     for (char c : dir_words_first_bytes)
         special[static_cast<unsigned char>(c)] = true;
     // Every key is upper-cased; each may stand in lower case too.
+    std::size_t front = 0;
     for (const auto* keys : {&own.dir_layout, &own.dotted})
         for (const entry_key& key : *keys) {
             special[static_cast<unsigned char>(key[0])] = true;
             if (key[0] >= 'A' && key[0] <= 'Z')
                 special[static_cast<unsigned char>(key[0] - 'A' + 'a')] = true;
+            own.folded_fronts[front++] = key_detail::load<std::uint32_t>(key.data()) | 0x20202020;
         }
     return own;
 }

@@ -47,6 +47,16 @@ word big_endian(const char* bytes) {
     return w;
 }
 
+// The first four bytes of text as load reads them, at compile time.
+consteval std::uint32_t front_word(std::string_view text) {
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint32_t byte = static_cast<unsigned char>(text[i]);
+        word |= std::endian::native == std::endian::little ? byte << (8 * i) : byte << (8 * (3 - i));
+    }
+    return word;
+}
+
 } // namespace key_detail
 
 // Orders the keys at a and b as their bytes are ordered as unsigned values,
@@ -120,6 +130,15 @@ bool is_dir_words(std::string_view characters);
 
 // The bytes that may begin one of DIR's own words in column 0.
 constexpr std::string_view dir_words_first_bytes = "DFST";
+// And the first four bytes of each: a line that begins otherwise is none
+// of them.
+constexpr std::array<std::string_view, 4> dir_words_fronts = {"Dire", "File", "Syst", "Tota"};
+static_assert([] {
+    for (std::size_t i = 0; i < dir_words_fronts.size(); ++i)
+        if (dir_words_fronts[i].size() != 4 || dir_words_fronts[i][0] != dir_words_first_bytes[i])
+            return false;
+    return dir_words_fronts.size() == dir_words_first_bytes.size();
+}());
 
 // Whether an entry is a directory's: the first word behind its key is
 // <DIR>, where DIR shows a file's size, in every layout.
@@ -161,8 +180,14 @@ struct own_entries {
     // a control byte (headers, DIR's count, empty lines), the dot (the "."
     // and ".." entries), the first byte of DIR's own words in column 0,
     // and the first byte of any of the keys above, in both cases.  A line
-    // that begins with another byte is an entry.
+    // that begins with another byte is an entry, and so is most of those
+    // that begin with one of the letters (front_begins_ordinary_entry).
     std::array<bool, 256> special_first_bytes;
+    // The first four bytes of each key above, each with its 0x20 bit set,
+    // which makes a letter's two cases one: a line whose first four
+    // bytes, so changed, are none of these is no listing file's own entry
+    // in any case.
+    std::array<std::uint32_t, 4> folded_fronts;
 };
 
 own_entries own_entries_of(std::string_view olist_name, std::string_view nlist_name);
@@ -175,4 +200,23 @@ bool is_own_entry(const own_entries& own, const char* key, bool shown_by_4dos);
 // listing file's own: what lets the walk's common path take it as one.
 inline bool begins_ordinary_entry(const own_entries& own, char first) {
     return !own.special_first_bytes[static_cast<unsigned char>(first)];
+}
+
+// Whether a line of 12 characters or more that begins with a letter that
+// begins_ordinary_entry leaves out is an entry all the same, and no listing
+// file's own: its first four bytes are those of none of DIR's own words,
+// nor of a listing file's own entry in any case.  Most entries that begin
+// with those letters are told so by their first four bytes.
+inline bool front_begins_ordinary_entry(const own_entries& own, const char* line) {
+    using key_detail::front_word;
+    if (static_cast<unsigned char>(line[0]) <= ' ' || line[0] == '.')
+        return false;
+    const auto front = key_detail::load<std::uint32_t>(line);
+    const std::uint32_t folded = front | 0x20202020;
+    const auto& own_fronts = own.folded_fronts;
+    // Written out, as the compiler keeps a loop over them.
+    static_assert(dir_words_fronts.size() == 4 && std::tuple_size_v<decltype(own_entries::folded_fronts)> == 4);
+    return front != front_word(dir_words_fronts[0]) && front != front_word(dir_words_fronts[1]) &&
+           front != front_word(dir_words_fronts[2]) && front != front_word(dir_words_fronts[3]) &&
+           folded != own_fronts[0] && folded != own_fronts[1] && folded != own_fronts[2] && folded != own_fronts[3];
 }

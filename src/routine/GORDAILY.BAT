@@ -7,7 +7,9 @@ REM lacks that file.  Its own files, in the current directory: GORHAVE.LST
 REM and GORNOW.LST, which GORBELAT passes over as the listings it was given,
 REM and GORCOPY.BAT, removed before the directory is listed.
 REM GORDAILY folder /S backs up the whole tree, folder by folder, where the
-REM system's DIR has /S (FreeDOS, 4DOS, MS-DOS 5 and later, Windows 9x).
+REM system's DIR has /S (FreeDOS, 4DOS, MS-DOS 5 and later, Windows 9x);
+REM the backup folder must lie outside the tree, which would copy it into
+REM itself: GORBELAT refuses one inside it given as a full path (status 1).
 IF "%1"=="" GOTO USAGE
 SET GORS=
 IF "%2"=="/S" SET GORS=/S

@@ -201,12 +201,12 @@ TEST(Walk, WritesACommandForEveryDifference) {
          "gorbelat: \"old\" directory file has lines that no DIR writes\r\nCOPY BUDGET.WKS A:\r\n"
          "gorbelat: \"old\" directory file is not whole: its last line has no line end\r\n", {0, 0, 1, 0}},
         // A folder's COPY would copy its files flat onto the drive: a note
-        // in its place, where it is added or changed, counted apart; one
-        // that has gone gets its ECHO.
+        // where it is added or changed, counted apart, once the listing has
+        // ended without a second header; one that has gone gets its ECHO.
         {"folders", dos_lines({"B            <DIR>     01-10-24   9:00a", "GONE         <DIR>     01-10-24   9:00a"}),
          dos_lines({"A        TXT        10 12-03-90   3:15p", "B            <DIR>     02-10-24   9:00a",
                     "NEW                  <DIR>  01-10-24  9:00a"}),
-         "COPY A.TXT A:\r\ngorbelat: \"B\" is a folder: its files are not in this backup\r\nECHO GONE\r\n"
+         "COPY A.TXT A:\r\nECHO GONE\r\ngorbelat: \"B\" is a folder: its files are not in this backup\r\n"
          "gorbelat: \"NEW\" is a folder: its files are not in this backup\r\n", {1, 1, 0, 0, 2}},
         // DIR's own words in column 0 are no entries, and count for nothing,
         // also where both listings hold them.

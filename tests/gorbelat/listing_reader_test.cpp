@@ -325,9 +325,10 @@ TEST(CommonPath, AdmitsOnlyLinesTheReaderTakesAsEntriesADirWrote) {
     // DIR's words and of the listing files' own entries in either case.
     const std::string alphabet = std::string(" \t\r.DFSTNOnoZ\x7f\x80\xff", 17) + "ABC";
     const std::vector<std::string> fixed = {
-        budget, "Directory of C:\\WORK\\.", "System files exist", "File not found", "OLD      LST       12",
-        "old      lst       12", "old.lst             12", "NEW.LST", std::string(79, 'A'), std::string(78, 'A') + "\r",
-        std::string(80, 'A'), "ABCDEFGHIJK\r", "ABCDEFGHIJKL",
+        budget, "Directory of C:\\WORK\\.", "System files exist", "File not found", "Total files listed:",
+        "File D:\\NOPE\\*.* not found.", "OLD      LST       12", "old      lst       12", "old.lst             12",
+        "NEW      LST       12\r", "nEw      LsT       12", "New.Lst             12", "NEW.LST", std::string(79, 'A'),
+        std::string(78, 'A') + "\r", std::string(80, 'A'), "ABCDEFGHIJK\r", "ABCDEFGHIJKL",
     };
     std::mt19937 random(25);
     std::vector<std::string> lines = fixed;

@@ -211,8 +211,9 @@ TEST(Trees, EachFileGoesIntoItsFolderBelowDriveInTheFormTheDriveGives) {
         EXPECT_EQ(w.counts.changed, 1u);
         EXPECT_EQ(w.counts.deleted, 3u);
         // NEW, in the top, is read before the listing shows that it is a
-        // tree: it gets the note of a plain listing's folder; DEEP does not.
-        EXPECT_EQ(w.counts.folders, 1u);
+        // tree: it gets no note of a plain listing's folder either.
+        EXPECT_EQ(w.counts.folders, 0u);
+        EXPECT_EQ(w.interleaved.find("is a folder"), std::string::npos) << w.interleaved;
     }
     // A drive that cannot take a folder: refused, once, and status 1.
     for (const char* drive : {"%1", "A: >NUL", "A:\\MY DIR"}) {
@@ -224,6 +225,141 @@ TEST(Trees, EachFileGoesIntoItsFolderBelowDriveInTheFormTheDriveGives) {
                   std::string::npos);
         EXPECT_EQ(w.commands.find(" MD "), std::string::npos);
         EXPECT_EQ(w.commands.find("COPY SUB"), std::string::npos);
+    }
+    // A drive inside the tree of C:\WORK would take the backup into the
+    // backup on every run: refused so too.  One beside it is not.
+    struct inside_case {
+        const char* drive;
+        bool inside;
+    };
+    for (inside_case c : std::initializer_list<inside_case>{{"C:\\WORK\\BACKUP", true},
+                                                             {"c:\\work\\sub\\bak\\", true},
+                                                             {"C:\\WORK\\.", true},
+                                                             {"C:\\WORK", true},
+                                                             {"C:\\WORK\\", true},
+                                                             {"C:\\WORKS\\BAK", false},
+                                                             {"D:\\WORK\\BAK", false},
+                                                             {"C:WORK\\BAK", false}}) {
+        SCOPED_TRACE(c.drive);
+        tree_walk w = compare_trees(olist, nlist, c.drive);
+        const bool noted = w.interleaved.find("gorbelat: drive \"" + std::string(c.drive) +
+                                              "\" lies inside the tree it backs up: no command for a folder's files "
+                                              "written\r\n") != std::string::npos;
+        EXPECT_EQ(noted, c.inside) << w.interleaved;
+        EXPECT_EQ(w.status, c.inside ? 1 : 0);
+        EXPECT_EQ(w.commands.find(" MD ") == std::string::npos, c.inside);
+        EXPECT_EQ(w.commands.find("COPY SUB") == std::string::npos, c.inside);
+    }
+}
+
+TEST(Trees, MsDosFormOfARootTreeComparesWithABackupFolder) {
+    // MS-DOS 5 and later and Windows 9x: each header behind a blank, a
+    // count of files alone in each folder, the totals indented and without
+    // the folders; here the root of C: against yesterday's D:\BACKUP,
+    // copied in MS-DOS's form of a target folder.
+    auto ms_dos_tree = [](const std::string& top, const std::vector<std::string>& lines) {
+        std::string text = " Volume in drive C is MS-DOS_6\r\n Volume Serial Number is 1A2B-3C4D\r\n";
+        // A root's header ends in its backslash: " Directory of C:\".
+        for (const std::string& line : lines)
+            text += (line == "Directory of TOP" && top.ends_with(':') ? " Directory of " + top + "\\"
+                     : line.starts_with("Directory of ")              ? " " + replaced(line, "TOP", top)
+                                                                      : line) +
+                    "\r\n";
+        return reference_tree_sort(text);
+    };
+    const std::vector<std::string> yesterday = {
+        "Directory of TOP",
+        "",
+        "COMMAND  COM        54,645 05-31-94   6:22a",
+        "SUB          <DIR>        01-01-24   1:00a",
+        "        1 file(s)         54,645 bytes",
+        "",
+        "Directory of TOP\\SUB",
+        "",
+        ".            <DIR>        01-01-24   1:00a",
+        "..           <DIR>        01-01-24   1:00a",
+        "B        TXT            20 01-02-24   1:00a",
+        "DEEP         <DIR>        01-01-24   1:00a",
+        "GONE     TXT            30 01-02-24   1:00a",
+        "        2 file(s)             50 bytes",
+        "",
+        "Directory of TOP\\SUB\\DEEP",
+        "",
+        ".            <DIR>        01-01-24   1:00a",
+        "..           <DIR>        01-01-24   1:00a",
+        "        0 file(s)              0 bytes",
+        "",
+        "     Total files listed:",
+        "        3 file(s)         54,695 bytes",
+        "                     1,024,000 bytes free",
+    };
+    std::vector<std::string> today = yesterday;
+    // SUB\B.TXT changed, SUB\GONE.TXT gone, SUB\DEEP\D.TXT new.
+    today[10] = "B        TXT            25 01-03-24   2:00p";
+    today[13] = "        1 file(s)             25 bytes";
+    today.erase(today.begin() + 12);
+    today.insert(today.begin() + 18, "D        TXT            40 01-03-24   2:00p");
+    today[19] = "        1 file(s)             40 bytes";
+    today[22] = "        3 file(s)         54,710 bytes";
+    const std::string olist = ms_dos_tree("D:\\BACKUP", yesterday);
+    const std::string nlist = ms_dos_tree("C:", today);
+    tree_walk w = compare_trees(olist, nlist, "D:\\BACKUP\\.");
+    EXPECT_EQ(w.commands, "IF NOT EXIST D:\\BACKUP\\SUB\\NUL MD D:\\BACKUP\\SUB\r\n"
+                          "COPY SUB\\B.TXT D:\\BACKUP\\SUB\\.\r\n"
+                          "ECHO SUB\\GONE.TXT\r\n"
+                          "IF NOT EXIST D:\\BACKUP\\SUB\\DEEP\\NUL MD D:\\BACKUP\\SUB\\DEEP\r\n"
+                          "COPY SUB\\DEEP\\D.TXT D:\\BACKUP\\SUB\\DEEP\\.\r\n");
+    EXPECT_EQ(w.status, 0) << w.interleaved;
+    // The totals count files alone, and the folders list 9 entries, their
+    // folders among them: totals of more are of entries the listing lost.
+    std::vector<std::string> short_of_totals = today;
+    short_of_totals[22] = "       10 file(s)         54,710 bytes";
+    tree_walk cut = compare_trees(olist, ms_dos_tree("C:", short_of_totals), "D:\\BACKUP\\.");
+    EXPECT_NE(cut.interleaved.find("gorbelat: \"new\" directory file is not whole: it holds 9 of the 10 entries "
+                                   "that DIR counted\r\n"),
+              std::string::npos)
+        << cut.interleaved;
+    EXPECT_EQ(cut.status, 3);
+    // A backup folder on the drive whose root is the tree lies inside it.
+    tree_walk inside = compare_trees(olist, nlist, "C:\\BACKUP");
+    EXPECT_EQ(inside.commands, "ECHO SUB\\GONE.TXT\r\n");
+    EXPECT_EQ(inside.status, 1) << inside.interleaved;
+}
+
+TEST(Trees, AFolderInTheTopIsNotedOnlyWhereTheListingEndsWithoutASecondHeader) {
+    // Folders added to the top: in a plain listing, a note each once it has
+    // ended, 32 by name and one that counts the rest; in a tree, whose
+    // headers show the folders only behind them, none.
+    const std::string front = " Volume in drive C is WORK\r\n Directory of C:\\WORK\r\n\r\n";
+    const std::string old_plain =
+        reference_tree_sort(front + file("A", "TXT", "1") + "\r\n         1 file(s)              1 bytes\r\n");
+    for (int added : {1, 32, 34}) {
+        SCOPED_TRACE(added);
+        std::vector<std::pair<std::string, std::vector<std::string>>> tree = {{"", {file("A", "TXT", "1")}}};
+        std::string plain = front + file("A", "TXT", "1") + "\r\n";
+        std::string notes;
+        for (int i = 0; i < added; ++i) {
+            std::string name = "D" + std::to_string(10 + i);
+            tree[0].second.push_back(dir(name));
+            tree.push_back({name, {}});
+            plain += dir(name) + "\r\n";
+            if (i < 32)
+                notes += "gorbelat: \"" + name + "\" is a folder: its files are not in this backup\r\n";
+        }
+        plain += "         1 file(s)              1 bytes\r\n";
+        if (added > 32)
+            notes += "gorbelat: " + std::to_string(added - 32) + " more folders: their files are not in this backup\r\n";
+
+        tree_walk w = compare_trees(old_plain, reference_tree_sort(plain), "D:\\BACKUP\\");
+        EXPECT_EQ(w.interleaved, notes);
+        EXPECT_EQ(w.counts.folders, static_cast<unsigned long>(added));
+        EXPECT_EQ(w.status, 0);
+
+        w = compare_trees(old_plain, freecom_tree(tree), "D:\\BACKUP\\");
+        EXPECT_EQ(w.interleaved.find("folder"), std::string::npos) << w.interleaved;
+        EXPECT_EQ(w.counts.folders, 0u);
+        EXPECT_NE(w.commands.find("IF NOT EXIST D:\\BACKUP\\D10\\NUL MD D:\\BACKUP\\D10\r\n"), std::string::npos);
+        EXPECT_EQ(w.status, 0) << w.interleaved;
     }
 }
 

@@ -40,11 +40,11 @@ TEST(DirWords, AreTheLinesInColumn0ThatDirsWriteOfTheirOwn) {
     };
     for (auto [line, words] : lines)
         EXPECT_EQ(is_dir_words(line), words) << line;
-    // Each begins with a byte the walk's common path leaves to the reader.
+    // Each begins as no line that the walk's common path takes.
     const own_entries none = own_entries_of("a:x", "a:y");
     for (auto [line, words] : lines) {
         if (words) {
-            EXPECT_FALSE(begins_ordinary_entry(none, line[0])) << line;
+            EXPECT_FALSE(begins_ordinary_entry(none, line[0]) || front_begins_ordinary_entry(none, line)) << line;
         }
     }
 }
@@ -99,7 +99,8 @@ TEST(OwnEntries, AreMatchedInEachLayoutAndInAnyCaseWhere4DosShowsThem) {
         EXPECT_EQ(own(entries, e.columns, true), e.by_4dos) << e.columns;
         // The walk's common path leaves every own entry to the reader.
         if (e.by_dir || e.by_4dos) {
-            EXPECT_FALSE(begins_ordinary_entry(entries, e.columns[0])) << e.columns;
+            EXPECT_FALSE(begins_ordinary_entry(entries, e.columns[0]) || front_begins_ordinary_entry(entries, e.columns))
+                << e.columns;
         }
     }
 }
@@ -112,6 +113,33 @@ TEST(OwnEntries, BeginWithBytesTheCommonPathLeavesToTheReader) {
         for (char first : {letter, static_cast<char>(letter - 'A' + 'a')})
             EXPECT_FALSE(begins_ordinary_entry(entries, first)) << name << " " << first;
     }
+}
+
+TEST(OwnEntries, AndDirWordsAreToldFromEntriesThatBeginWithTheSameLettersByTheirFirstFourBytes) {
+    const own_entries entries = own_entries_of("old.lst", "NEW.LST");
+    const std::pair<const char*, bool> lines[] = {
+        {"DIRECTOR Y   <DIR>", true},
+        {"Directory of C:\\WORK", false},
+        {"FILE     TXT        10", true},
+        {"File not found", false},
+        {"File D:\\NOPE\\*.* not found.", false},
+        {"SYSTEM   INI", true},
+        {"System files exist", false},
+        {"TOTALS   TXT", true},
+        {"Total files listed:", false},
+        {"OLDER    TXT", true},
+        {"NEWS.TXT    ", true},
+        {"oLd      LsT", false},
+        {"OLD.LST     ", false},
+        {"New      lst", false},
+        {"new.lst     ", false},
+        // No letter: the first byte alone tells.
+        {" Volume in d", false},
+        {".            <DIR>", false},
+        {"\x1a           ", false},
+    };
+    for (auto [line, entry] : lines)
+        EXPECT_EQ(front_begins_ordinary_entry(entries, line), entry) << line;
 }
 
 TEST(UpperCaseTable, CodePage437MapsItsLowerCaseLettersAlone) {

@@ -476,6 +476,7 @@ struct listing {
     std::string shape_note;          // a tree not sorted folder by folder
     std::size_t shape_read = 0;
     unsigned long headers = 0;
+    std::string top;                 // the first header's path
 };
 
 listing read_listing(std::string_view raw, std::string which, const own_keys& own) {
@@ -529,6 +530,7 @@ listing read_listing(std::string_view raw, std::string which, const own_keys& ow
                 std::string folder = header->substr(0, 80);
                 if (++l.headers == 1) {
                     top = folder;
+                    l.top = folder;
                     in_totals = false;
                     // Only lines behind the top's header are its own.
                     folder_has_lines = false;
@@ -728,11 +730,25 @@ bool drive_front(std::string_view drive, std::string& front, std::string& end) {
 struct tree_writer {
     streams& s;
     std::string_view drive;
+    std::string new_top;
     bool refused = false;
 
     bool take_drive(std::string& front, std::string& end) {
         if (refused)
             return false;
+        // A backup inside the tree it backs up would take itself in on
+        // every run.
+        std::string target(drive);
+        if (target.size() >= 2 && target.substr(target.size() - 2) == "\\.")
+            target.resize(target.size() - 2);
+        else if (!target.empty() && target.back() == '\\')
+            target.pop_back();
+        if (upper_ascii(target) == upper_ascii(new_top) || begins_with(upper_ascii(target), upper_ascii(new_top) + "\\")) {
+            refused = true;
+            s.note("gorbelat: drive \"" + escaped_drive() + "\" lies inside the tree it backs up: no command for a "
+                   "folder's files written");
+            return false;
+        }
         if (drive_front(drive, front, end))
             return true;
         refused = true;
@@ -825,7 +841,8 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
     read(new_listing, n);
     const std::size_t old_end = old_listing.entries.size();
     const std::size_t new_end = new_listing.entries.size();
-    tree_writer tree{s, drive};
+    tree_writer tree{s, drive, new_listing.top};
+    std::vector<std::string> folder_names;
     // Whether a listing was found out of a tree's order by the reads so far.
     auto out_of_shape = [](const listing& l, std::size_t read) {
         return !l.shape_note.empty() && l.shape_read <= read;
@@ -858,10 +875,8 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
             if (e.folder) {
                 // Its COPY would copy the folder's files flat onto drive; in
                 // a tree, its own header makes it.
-                if (e.headers < 2) {
-                    ++run.counts.folders;
-                    s.note("gorbelat: \"" + shown_name(e.key) + "\" is a folder: its files are not in this backup");
-                }
+                if (new_listing.headers < 2)
+                    folder_names.push_back(shown_name(e.key));
             } else if (e.path.empty() || paths) {
                 ++(order > 0 ? run.counts.added : run.counts.changed);
                 if (e.path.empty())
@@ -875,6 +890,16 @@ reference_run reference_gorbelat(std::string_view olist, std::string_view nlist,
         if (advance_new)
             read(new_listing, ++n);
     }
+
+    // A plain listing's directories are noted behind everything else, 32
+    // by name and the rest counted: the program learns that a listing is
+    // no tree only at its end.
+    run.counts.folders = folder_names.size();
+    for (std::size_t i = 0; i < folder_names.size() && i < 32; ++i)
+        s.note("gorbelat: \"" + folder_names[i] + "\" is a folder: its files are not in this backup");
+    if (folder_names.size() > 32)
+        s.note("gorbelat: " + std::to_string(folder_names.size() - 32) +
+               " more folders: their files are not in this backup");
 
     if (tree.refused) {
         run.status = 1;

@@ -221,7 +221,7 @@ TEST(ReferenceWalk, CommandsAndNotesInTheirPlaces) {
          "B            <DIR>     01-10-24   9:00a\r\nC\r\nGONE         <DIR>     01-10-24   9:00a\r\n",
          "A\r\nB            <DIR>     02-10-24   9:00a\r\nC\r\nNEW.DIR      <DIR>       1-10-24   9:00 \r\n"
          "S&B                  <DIR>  01-10-24  9:00a\r\n",
-         "COPY A D:\\\r\ngorbelat: \"B\" is a folder: its files are not in this backup\r\nECHO GONE\r\n"
+         "COPY A D:\\\r\nECHO GONE\r\ngorbelat: \"B\" is a folder: its files are not in this backup\r\n"
          "gorbelat: \"NEW.DIR\" is a folder: its files are not in this backup\r\n"
          "gorbelat: \"S&B\" is a folder: its files are not in this backup\r\n",
          0, {1, 1, 0, 0, 3}},

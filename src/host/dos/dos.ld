@@ -27,10 +27,11 @@ SECTIONS
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
     ASSERT(SIZEOF(.init_array) == 0, "a static object needs a constructor, which DOS start-up does not run")
     /* What the .COM file holds.  Speed comes first, but nothing grows
-     * without a reason: each program stays within 24 KiB (20 KiB before
-     * trees of folders: their headers, totals and commands with paths). */
+     * without a reason: each program stays within 25 KiB (20 KiB before
+     * trees of folders: their headers, totals and commands with paths, and
+     * the refusal of a backup inside the tree it backs up). */
     dos_image_size = . - 0x100;
-    ASSERT(dos_image_size <= 24 * 1024, "the program is larger than 24 KiB")
+    ASSERT(dos_image_size <= 25 * 1024, "the program is larger than 25 KiB")
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.* COMMON)

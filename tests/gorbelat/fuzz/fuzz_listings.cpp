@@ -169,8 +169,16 @@ void check_batch_lines(std::string_view batch, std::string_view messages, const 
         property_broken("ECHO lines and ECHO commands left out do not match deleted");
     if (copies_left_out + echoes_left_out + folders_left_out != counts.left_out)
         property_broken("the notes do not match the entries left out");
+    // Past the folders named, one note counts the rest.
     unsigned long folder_notes = count("\" is a folder: its files are not in this backup\r\n");
-    if (folder_notes != counts.folders)
+    unsigned long more_folders = 0;
+    std::string_view more_words = " more folders: their files are not in this backup\r\n";
+    if (std::size_t more = messages.find(more_words); more != std::string_view::npos) {
+        std::size_t number = messages.rfind("gorbelat: ", more) + 10;
+        more_folders = std::strtoul(std::string(messages.substr(number, more - number)).c_str(), nullptr, 10);
+        ++folder_notes;
+    }
+    if (folder_notes - (more_folders > 0) + more_folders != counts.folders)
         property_broken("the notes on folders do not match the folders counted");
     // A note on a listing names it at the front of its line: the names in
     // other notes may hold any words.
