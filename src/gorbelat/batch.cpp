@@ -288,12 +288,6 @@ struct folder_text {
 
 enum class path_command { copy, echo, make_folder };
 
-// How drive stands in front of a folder: base, a separator where it ends
-// in none, and what ends the folder's path in COPY ("\\" for FreeCOM and
-// 4DOS, "\\." behind a drive that ends so, which MS-DOS takes).  False, and
-// noted once, where drive holds a byte that no DOS path holds: a blank
-// would cut the command line, a "%" stand for a batch file's parameter,
-// others redirect the command.
 // Notes why drive takes no folder, once; returns false, as no command with
 // a path is written from here on.
 bool refuse_drive(batch& out, std::string_view why) {
@@ -306,6 +300,12 @@ bool refuse_drive(batch& out, std::string_view why) {
     return false;
 }
 
+// How drive stands in front of a folder: base, a separator where it ends
+// in none, and what ends the folder's path in COPY ("\\" for FreeCOM and
+// 4DOS, "\\." behind a drive that ends so, which MS-DOS takes).  False, and
+// noted once, where drive holds a byte that no DOS path holds: a blank
+// would cut the command line, a "%" stand for a batch file's parameter,
+// others redirect the command.
 [[gnu::noinline]] bool take_drive(batch& out, std::string_view (&front)[3]) {
     std::string_view base = out.drive;
     if (out.drive_refused)
