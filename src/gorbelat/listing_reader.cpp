@@ -89,7 +89,7 @@ bool read_tree_mark(listing& l, std::string_view kept) {
         tree.in_totals = true;
         tree.outside_folders = true;
         tree.totals_for_top =
-            path.empty() || (tree.headers > 0 && path_below({tree.top.data(), tree.top_length}, path, below) &&
+            path.empty() || (tree.headers > 0 && path_below(top_path_of(tree), path, below) &&
                              below.empty());
         tree.have_totals |= tree.totals_for_top;
         return false;
@@ -112,7 +112,7 @@ bool read_tree_mark(listing& l, std::string_view kept) {
     // sorts behind the one before.
     bool in_shape = tree.folder_has_lines && !tree.in_totals && !tree.entry_outside;
     std::string_view below;
-    if (!path_below({tree.top.data(), tree.top_length}, path, below)) {
+    if (!path_below(top_path_of(tree), path, below)) {
         in_shape = false;
         below = path;
     }
@@ -136,10 +136,6 @@ bool read_tree_mark(listing& l, std::string_view kept) {
     l.last_key = {};
     return true;
 }
-
-} // namespace
-
-namespace {
 
 void start_listing(listing& l, const own_entries& own) {
     // Zero bytes sort in front of every entry, each of which begins with a
@@ -205,7 +201,7 @@ bool next_entry(listing& l, entry_line& line) {
             }
             continue;
         }
-        // An entry that a folder holds shows in its tally.
+        // A line of the folder behind its header.
         l.tree.folder_has_lines = true;
         if (l.tree.in_totals && facts.kind == line_kind::other) {
             // Counted for the totals, not for the folder.
