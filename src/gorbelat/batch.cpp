@@ -443,10 +443,10 @@ bool write_echo(batch& out, std::string_view folder_path, const entry_key& key) 
 }
 
 bool refuse_drive_in_tree(batch& out, std::string_view top) {
+    // path_below takes "C:\WORK\" for no path; "C:\WORK\." lies below
+    // C:\WORK as it stands, as "." does.
     std::string_view target = out.drive;
-    if (target.ends_with("\\."sv))
-        target.remove_suffix(2);
-    else if (target.ends_with('\\'))
+    if (target.ends_with('\\'))
         target.remove_suffix(1);
     std::string_view below;
     if (out.drive_refused || !path_below(top, target, below))
